@@ -1,0 +1,42 @@
+#include "tavorin.h"
+
+namespace tavorin {
+
+namespace {
+
+// The decision list: every rule is tested in order and the last one that
+// matches decides. Rules marked colour-only are skipped in Monochrome.
+ColourCode decide(std::int32_t red, std::int32_t green, std::int32_t blue, bool colour,
+                  ColourCode code) {
+    if (colour) {
+        if (green < red && blue < red) code = kOrange;                       // 1
+        if (green < blue && red < blue) code = kBlue;                        // 2
+    }
+    if (red <= DARK_LIMIT && green <= DARK_LIMIT && blue <= DARK_LIMIT) code = kBlue;  // 3
+    if (colour) {
+        if (green > blue && red > blue) code = kOrange;                       // 4
+        if (red == 255 && green == 0 && blue == 0) code = kOrange;           // 5
+        if (red < green && blue < green) code = kGreen;                      // 6
+        if (red == 0 && green == 255 && blue == 0) code = kGreen;            // 7
+    }
+    if (red == 0 && green == 0 && blue == 0) code = kBlue;                   // 8
+    if (red == 255 && green == 255 && blue == 255) code = kBlank;            // 9
+    return code;
+}
+
+}  // namespace
+
+void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& grid) {
+    for (int x = 1; x <= kScreenColumns; ++x)
+        for (int y = 1; y <= kScreenRows; ++y) grid[x][y] = kBlank;
+
+    const bool colour = mode == DisplayMode::Colour;
+    for (int y = 1; y <= kSampledRows; ++y) {
+        for (int x = 1; x <= kSampledColumns; ++x) {
+            const auto& s = samples[x][y];
+            grid[x][y] = decide(s[0], s[1], s[2], colour, grid[x][y]);
+        }
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing Tavorin need.
+# As root it installs what is missing; otherwise it prints the command to run.
+#   scripts/install-deps.sh [core|windows|all]
+set -eu
+
+what=${1:-all}
+
+core="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+      libgraphicsmagick++1-dev graphicsmagick libcli11-dev"
+windows="g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-apps
+         netpbm clang libclang-rt-14-dev"
+
+case "$what" in
+  core) want="$core" ;;
+  windows) want="$windows" ;;
+  all) want="$core $windows" ;;
+  *) echo "usage: $0 [core|windows|all]" >&2; exit 2 ;;
+esac
+
+needs_i386=no
+missing=""
+for p in $want; do
+  case "$p" in *:i386) needs_i386=yes ;; esac
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" != 0 ]; then
+  echo "Missing packages:$missing" >&2
+  if [ "$needs_i386" = yes ]; then
+    echo "Run: sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y$missing" >&2
+  else
+    echo "Run: sudo apt-get update && sudo apt-get install -y$missing" >&2
+  fi
+  exit 1
+fi
+
+echo "Installing:$missing" >&2
+if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing >/dev/null
