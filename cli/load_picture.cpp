@@ -131,8 +131,14 @@ LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& pic
             return outcome;
         }
 
+        // Shrink on load: a JPEG can be decoded straight at a fraction of its
+        // size (1/2, 1/4 or 1/8 by scaled DCT), never below the hint, which
+        // saves most of the time and memory of a large photo's decode.
+        Magick::Geometry hint;
+        if (std::strcmp(format, "JPEG") == 0) hint = Magick::Geometry(kPictureWidth, kPictureHeight);
+
         try {
-            image.read(blob, Magick::Geometry(), format);
+            image.read(blob, hint, format);
         } catch (const Magick::Warning& w) {
             outcome.warning = oneLine(w.what());
         }
