@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "replace_file.h"
+#include "tavorin.h"
+
+using namespace tavorin;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CodeFile : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tavorin-codefile-" + std::to_string(::getpid()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int x = 3; x <= 9; ++x) (*grid)[x][2] = kBlue;
+        (*grid)[50][40] = kOrange;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string expected() const {
+        std::ostringstream out;
+        writeProgram(out, *grid);
+        return out.str();
+    }
+};
+
+TEST_F(CodeFile, WritesTheProgramAndCountsIt) {
+    const auto target = dir / "prog.txt";
+    const WriteResult r = writeCodeFile(target.string(), *grid);
+    ASSERT_TRUE(r) << r.error.message();
+    EXPECT_EQ(slurp(target), expected());
+    EXPECT_EQ(slurp(target), "F-Line 3,2,9,2\r\nOrange F-Line 50,40,50,40\r\n");
+    EXPECT_EQ(r.statements, 2);
+    EXPECT_EQ(r.bytes, expected().size());
+    EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
+}
+
+TEST_F(CodeFile, ReplacesAnExistingFileWhole) {
+    const auto target = dir / "prog.txt";
+    put(target, std::string(5000, 'x'));
+    ASSERT_TRUE(writeCodeFile(target.string(), *grid));
+    EXPECT_EQ(slurp(target), expected());
+    EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
+}
+
+TEST_F(CodeFile, BlankScreenGivesAnEmptyFile) {
+    const auto target = dir / "empty.txt";
+    put(target, "old");
+    auto blank = std::make_unique<ScreenGrid>();
+    const WriteResult r = writeCodeFile(target.string(), *blank);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(r.statements, 0);
+}
+
+TEST_F(CodeFile, MissingFolderFailsAndCreatesNothing) {
+    const WriteResult r = writeCodeFile((dir / "no-such" / "prog.txt").string(), *grid);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(CodeFile, FolderAsTargetFailsAndLeavesNoTemporary) {
+    fs::create_directory(dir / "sub");
+    put(dir / "sub" / "keep", "k");
+    const WriteResult r = writeCodeFile((dir / "sub").string(), *grid);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
+    EXPECT_EQ(slurp(dir / "sub" / "keep"), "k");
+}
+
+TEST_F(CodeFile, FailedWriteLeavesTheOldFileIntact) {
+    const auto target = dir / "prog.txt";
+    put(target, "old contents\r\n");
+    const auto failing = [](std::ostream& out) {
+        out << "partial";
+        out.setstate(std::ios::badbit);
+        return true;
+    };
+    const auto abandoning = [](std::ostream& out) {
+        out << "partial";
+        return false;
+    };
+    for (const auto& writer : {std::function<bool(std::ostream&)>(failing),
+                               std::function<bool(std::ostream&)>(abandoning)}) {
+        EXPECT_TRUE(replaceFile(target.string(), writer));
+        EXPECT_EQ(slurp(target), "old contents\r\n");
+        EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
+    }
+}
+
+}  // namespace

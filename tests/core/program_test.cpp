@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tavorin.h"
+
+using namespace tavorin;
+
+namespace {
+
+// A run of one colour in row 7: columns from..to.
+struct Run {
+    int from, to;
+    ColourCode colour;
+};
+
+struct RowCase {
+    const char* name;
+    std::vector<Run> runs;
+    std::vector<std::string> statements;  // without their line ends
+};
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+const RowCase kRowCases[] = {
+    {"empty row", {}, {}},
+    {"single blue at 1", {{1, 1, kBlue}}, {"Plot 1,7"}},
+    {"single blue at 127", {{127, 127, kBlue}}, {"Plot 127,7"}},
+    {"single green", {{40, 40, kGreen}}, {"Green F-Line 40,7,40,7"}},
+    {"single orange", {{40, 40, kOrange}}, {"Orange F-Line 40,7,40,7"}},
+    {"blue 10-20", {{10, 20, kBlue}}, {"F-Line 10,7,20,7"}},
+    {"blue 7-8", {{7, 8, kBlue}}, {"F-Line 7,7,8,7"}},
+    {"green 30-35", {{30, 35, kGreen}}, {"Green F-Line 30,7,35,7"}},
+    {"orange 50-52", {{50, 52, kOrange}}, {"Orange F-Line 50,7,52,7"}},
+    {"blue green orange",
+     {{10, 12, kBlue}, {13, 15, kGreen}, {16, 18, kOrange}},
+     {"F-Line 10,7,12,7", "Green F-Line 13,7,15,7", "Orange F-Line 16,7,18,7"}},
+    {"orange green blue",
+     {{10, 12, kOrange}, {13, 15, kGreen}, {16, 18, kBlue}},
+     {"Orange F-Line 10,7,12,7", "Green F-Line 13,7,15,7", "F-Line 16,7,18,7"}},
+    {"alternating singles",
+     {{10, 10, kBlue}, {11, 11, kGreen}, {12, 12, kBlue}, {13, 13, kGreen}},
+     {"Plot 10,7", "Green F-Line 11,7,11,7", "Plot 12,7", "Green F-Line 13,7,13,7"}},
+    {"one blank inside a run",
+     {{10, 12, kBlue}, {14, 16, kBlue}},
+     {"F-Line 10,7,12,7", "F-Line 14,7,16,7"}},
+    {"two blanks inside a run",
+     {{10, 12, kBlue}, {15, 17, kBlue}},
+     {"F-Line 10,7,12,7", "F-Line 15,7,17,7"}},
+    {"blue every other column",
+     {{10, 10, kBlue}, {12, 12, kBlue}, {14, 14, kBlue}},
+     {"Plot 10,7", "Plot 12,7", "Plot 14,7"}},
+    {"blank between colours",
+     {{10, 12, kBlue}, {14, 16, kGreen}},
+     {"F-Line 10,7,12,7", "Green F-Line 14,7,16,7"}},
+    {"across the picture", {{1, 126, kBlue}}, {"F-Line 1,7,126,7"}},
+    {"whole screen row", {{1, 127, kBlue}}, {"F-Line 1,7,127,7"}},
+    {"into column 128", {{120, 128, kBlue}}, {"F-Line 120,7,127,7"}},
+    {"all 128 columns", {{1, 128, kBlue}}, {"F-Line 1,7,127,7"}},
+    {"127 and 128", {{127, 128, kBlue}}, {"Plot 127,7"}},
+    {"green only in 128", {{128, 128, kGreen}}, {}},
+    {"blue only in 128", {{128, 128, kBlue}}, {}},
+    {"126 blue, 127 green, 128 green",
+     {{126, 126, kBlue}, {127, 128, kGreen}},
+     {"Plot 126,7", "Green F-Line 127,7,127,7"}},
+};
+
+TEST(WriteRowCode, RowCases) {
+    for (const auto& c : kRowCases) {
+        auto grid = std::make_unique<ScreenGrid>();
+        for (const auto& r : c.runs)
+            for (int x = r.from; x <= r.to; ++x) (*grid)[x][7] = r.colour;
+        std::ostringstream out;
+        const int n = writeRowCode(out, *grid, 7);
+        EXPECT_EQ(out.str(), joinLines(c.statements)) << c.name;
+        EXPECT_EQ(n, static_cast<int>(c.statements.size())) << c.name;
+    }
+}
+
+TEST(WriteProgram, RowsInOrderWithCrLf) {
+    auto grid = std::make_unique<ScreenGrid>();
+    for (int x = 1; x <= 3; ++x) (*grid)[x][1] = kBlue;
+    (*grid)[5][2] = kGreen;
+    (*grid)[100][63] = kOrange;
+    (*grid)[101][63] = kOrange;
+    std::ostringstream out;
+    EXPECT_EQ(writeProgram(out, *grid), 3);
+    const std::string want =
+        "F-Line 1,1,3,1\r\nGreen F-Line 5,2,5,2\r\nOrange F-Line 100,63,101,63\r\n";
+    EXPECT_EQ(out.str(), want);
+    EXPECT_EQ(out.str().size(), 67u);
+}
+
+TEST(WriteProgram, MarginRowsAndColumnsAreNeverWritten) {
+    auto grid = std::make_unique<ScreenGrid>();
+    for (int x = 0; x < kGridColumns; ++x) {
+        (*grid)[x][0] = kBlue;
+        (*grid)[x][64] = kGreen;
+        (*grid)[x][65] = kOrange;
+    }
+    for (int y = 0; y < kGridRows; ++y) {
+        (*grid)[0][y] = kBlue;
+        (*grid)[128][y] = kOrange;
+    }
+    std::ostringstream out;
+    EXPECT_EQ(writeProgram(out, *grid), 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(WriteProgram, FullScreenIsOneLinePerRow) {
+    auto grid = std::make_unique<ScreenGrid>();
+    for (auto& column : *grid) column.fill(kGreen);
+    std::ostringstream out;
+    EXPECT_EQ(writeProgram(out, *grid), 63);
+    std::istringstream in(out.str());
+    std::string line;
+    for (int y = 1; y <= 63; ++y) {
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, "Green F-Line 1," + std::to_string(y) + ",127," + std::to_string(y) + "\r");
+    }
+    EXPECT_FALSE(std::getline(in, line));
+}
+
+}  // namespace
