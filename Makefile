@@ -44,7 +44,6 @@ run: deps-core native
 	@for mode in monochrome colour; do \
 	  $(NATIVE)/cli/tavorin-convert --force --mode $$mode \
 	    --output out/sample-$$mode.txt --preview out/sample-$$mode.png $(SAMPLE) || exit 1; \
-	  echo "wrote out/sample-$$mode.txt ($$(wc -l < out/sample-$$mode.txt) statements) and out/sample-$$mode.png"; \
 	done
 
 test: deps-all windows fuzzers sanitize native

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "program_reader.h"
 #include "tavorin.h"
 
 using namespace tavorin;
@@ -128,6 +131,39 @@ TEST(WriteProgram, FullScreenIsOneLinePerRow) {
         EXPECT_EQ(line, "Green F-Line 1," + std::to_string(y) + ",127," + std::to_string(y) + "\r");
     }
     EXPECT_FALSE(std::getline(in, line));
+}
+
+}  // namespace
+
+namespace {
+
+// Random grids of every density, margins included: the program drawn back
+// must give exactly the screen cells, and no two statements of a row may
+// touch with the same colour (each run is maximal).
+TEST(WriteProgram, DrawsBackExactlyTheScreenCells) {
+    std::mt19937 rng(20261220);
+    for (int round = 0; round < 200; ++round) {
+        auto grid = std::make_unique<ScreenGrid>();
+        const int blankWeight = round % 8;  // from dense colour to mostly blank
+        std::uniform_int_distribution<int> pick(0, 3 + blankWeight);
+        for (auto& column : *grid)
+            for (auto& cell : column) cell = std::max(0, pick(rng) - blankWeight);
+        std::ostringstream out;
+        writeProgram(out, *grid);
+
+        auto drawn = std::make_unique<ScreenGrid>();
+        ASSERT_EQ(test::drawProgram(out.str(), *drawn), "") << "round " << round;
+        ASSERT_EQ(test::compareScreens(*grid, *drawn), "") << "round " << round;
+
+        const auto read = test::readProgram(out.str());
+        const auto statements = read.statements();
+        for (std::size_t i = 1; i < statements.size(); ++i) {
+            const auto& a = statements[i - 1];
+            const auto& b = statements[i];
+            EXPECT_FALSE(a.y1 == b.y1 && a.colour == b.colour && a.x2 + 1 == b.x1)
+                << "round " << round << ": runs at " << a.x2 << " and " << b.x1 << " should be one";
+        }
+    }
 }
 
 }  // namespace
