@@ -78,7 +78,7 @@ bool convert(const std::string& image, const Options& opt) {
 
     if (!toStdout) {
         if (samePath(output, image)) {
-            fail(image, "the output " + output + " would replace the picture itself");
+            fail(image, "output " + output + " is the picture itself");
             return false;
         }
         if (!opt.force && exists(output)) {
