@@ -1,0 +1,33 @@
+// The shortest program for a screen: a point or a horizontal or vertical line
+// may draw any run of cells of one colour, and the fewest such statements
+// that draw the screen cells (x 1..127, y 1..63) are chosen.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tavorin.h"
+
+namespace tavorin {
+
+// The fewest statements that draw exactly the screen cells of grid, each a
+// point or a horizontal or vertical line lying on cells of its own colour;
+// among those, the fewest bytes as writeStatement writes them. Each is a whole
+// row run or column run of its colour. Ordered by first cell: rows from the
+// top, then columns from the left, a horizontal statement before a vertical
+// one that starts on the same cell.
+std::vector<Statement> optimiseStatements(const ScreenGrid& grid);
+
+// The proof of optimality: the size of a maximum matching between row runs
+// and column runs (one edge per cell). Matched cells share no run, so no
+// program draws the screen in fewer statements; optimiseStatements meets it.
+int minimumStatementCount(const ScreenGrid& grid);
+
+// Writes optimiseStatements(grid), CR LF ended. Returns the number written.
+int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid);
+
+// writeCodeFile with the optimised program: the same safe replacement.
+WriteResult writeOptimisedCodeFile(const std::string& path, const ScreenGrid& grid);
+
+}  // namespace tavorin
