@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "load_picture.h"
+#include "optimise.h"
 #include "preview_png.h"
 #include "tavorin.h"
 
@@ -28,6 +29,7 @@ struct Options {
     cli::Resample resample = cli::Resample::Box;
     std::string output;
     std::string preview;
+    bool optimise = false;
     bool force = false;
     bool quiet = false;
     std::vector<std::string> images;
@@ -57,9 +59,9 @@ bool samePath(const std::string& a, const std::string& b) {
 }
 
 // Writes the program to standard output; a closed or full output is a failure.
-bool writeToStdout(const ScreenGrid& grid, WriteResult& result) {
+bool writeToStdout(const ScreenGrid& grid, bool optimise, WriteResult& result) {
     std::ostringstream text;
-    result.statements = writeProgram(text, grid);
+    result.statements = optimise ? writeOptimisedProgram(text, grid) : writeProgram(text, grid);
     const std::string bytes = text.str();
     result.bytes = bytes.size();
     std::cout.flush();
@@ -102,12 +104,12 @@ bool convert(const std::string& image, const Options& opt) {
 
     WriteResult result;
     if (toStdout) {
-        if (!writeToStdout(*grid, result)) {
+        if (!writeToStdout(*grid, opt.optimise, result)) {
             fail(image, "cannot write to standard output: " + result.error.message());
             return false;
         }
     } else {
-        result = writeCodeFile(output, *grid);
+        result = opt.optimise ? writeOptimisedCodeFile(output, *grid) : writeCodeFile(output, *grid);
         if (!result) {
             fail(image, "cannot write " + output + ": " + result.error.message());
             return false;
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
     app.add_option("--resample", resample, "how other sizes become 127 x 63: box (area average) or nearest")
         ->check(CLI::IsMember({"box", "nearest"}, CLI::ignore_case))
         ->capture_default_str();
+    app.add_flag("--optimise,--optimize", opt.optimise,
+                 "write the fewest statements (rows and columns) that draw the same screen");
     app.add_flag("-f,--force", opt.force, "replace an existing output file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
     app.set_version_flag("--version", std::string(kProgram) + " 1.0");
