@@ -1,0 +1,32 @@
+// The operations of the Windows front end, over the state in app_state.h.
+#pragma once
+
+#include <windows.h>
+
+// Start-up: window, controls, resources, device contexts; then the message
+// loop. Returns the process exit code.
+int runApplication(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// WM_COMMAND: the six controls' commands.
+void handleCommand(int id);
+
+// Load image: open dialog, load scaled to 127 x 63, refresh.
+void loadImageCommand();
+// Create code: save dialog, write the program of the current grid, refresh.
+void exportCodeCommand();
+
+// Draw the picture at (20, 50), sample it back, classify, draw the preview,
+// focus the Load-image button.
+void refreshView();
+void drawSourceImage();
+void sampleScreen();
+
+// The preview at (160, 50): cell (x, y) is a 2 x 2 square in the colour of a
+// cell character ('?' blank, '<' blue, '=' green, '>' orange).
+void drawCell(int x, int y, int character);
+void drawPreview();
+
+// Ownerless message boxes titled "Tavorin Version 1.0".
+void showErrorBox(const char* message);
+void showAboutBox();
