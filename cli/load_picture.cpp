@@ -198,10 +198,16 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
         }
 
         // Shrink on load: a JPEG can be decoded straight at a fraction of its
-        // size (1/2, 1/4 or 1/8 by scaled DCT), never below the hint, which
-        // saves most of the time and memory of a large photo's decode.
+        // size (M/8 by scaled DCT), never below the hint, which saves most of
+        // the time and memory of a large photo's decode. The hint keeps at
+        // least 4 decoded pixels a cell each way, so that the Box resampling
+        // still averages (nearer 127 x 63 it would keep or drop thin lines
+        // whole); and it is given only to pictures at least that large,
+        // since the decoder scales smaller ones up to meet it.
         Magick::Geometry hint;
-        if (std::strcmp(format, "JPEG") == 0) hint = Magick::Geometry(kPictureWidth, kPictureHeight);
+        constexpr unsigned long kHintWidth = 4 * kPictureWidth, kHintHeight = 4 * kPictureHeight;
+        if (std::strcmp(format, "JPEG") == 0 && w >= kHintWidth && h >= kHintHeight)
+            hint = Magick::Geometry(kHintWidth, kHintHeight);
 
         try {
             image.read(blob, hint, format);
