@@ -1,0 +1,46 @@
+// The whole conversion of tavorin-convert from the bytes of a file: decode,
+// scale, sample, classify and write, in both modes. The resampling method
+// follows the length of the input so that both are reached.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "invariants.h"
+#include "load_picture.h"
+#include "tavorin.h"
+
+namespace {
+
+bool oneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    tavorin::cli::initDecoder(argc && *argc > 0 ? (*argv)[0] : "fuzz_convert");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tavorin;
+    const cli::Resample resample = size % 2 ? cli::Resample::Nearest : cli::Resample::Box;
+    auto picture = std::make_unique<Picture>();
+    const cli::LoadOutcome loaded = cli::loadPicture(data, size, resample, *picture);
+    if (!loaded.ok) {
+        if (loaded.error.empty() || !oneLine(loaded.error)) fuzz::violation("refusal reason", loaded.error);
+        return 0;
+    }
+    if (!oneLine(loaded.warning)) fuzz::violation("warning on more than one line", loaded.warning);
+
+    auto samples = std::make_unique<SampleBuffer>();
+    samplePicture(*picture, *samples);
+    for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
+        auto grid = std::make_unique<ScreenGrid>();
+        classifyCells(*samples, mode, *grid);
+        std::ostringstream text;
+        const int statements = writeProgram(text, *grid);
+        fuzz::requireProgramMatches(text.str(), statements, *grid);
+    }
+    return 0;
+}

@@ -1,0 +1,456 @@
+// Files that are not pictures, pictures that lie about their size, and
+// truncated or corrupt PNG, JPEG and GIF files, through tavorin-convert.
+#include <gtest/gtest.h>
+
+#include <Magick++.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "outcome.h"
+#include "run_converter.h"
+#include "temp_dir.h"
+
+namespace tavorin::robust {
+namespace {
+
+using Bytes = std::string;
+
+// ---- Little builders for the headers ---------------------------------------
+
+void putLE(Bytes& b, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+void putBE(Bytes& b, std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+std::uint32_t getBE(const Bytes& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+std::uint32_t crc32(const Bytes& data) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char byte : data) {
+        c ^= byte;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+Bytes pngChunk(const std::string& type, const Bytes& data) {
+    Bytes c;
+    putBE(c, static_cast<std::uint32_t>(data.size()), 4);
+    c += type + data;
+    putBE(c, crc32(type + data), 4);
+    return c;
+}
+
+// A zlib stream that stores data uncompressed.
+Bytes zlibStored(const Bytes& data) {
+    Bytes z("\x78\x01", 2);
+    for (std::size_t at = 0; at < data.size() || at == 0; at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, data.size() - at);
+        z += static_cast<char>(at + n >= data.size() ? 1 : 0);  // last block?
+        putLE(z, static_cast<std::uint32_t>(n), 2);
+        putLE(z, static_cast<std::uint32_t>(~n), 2);
+        z += data.substr(at, n);
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBE(z, (b << 16) | a, 4);
+    return z;
+}
+
+// A PNG header of the given size (8-bit grey) with its first rows of image
+// data (at least two, some 200 kB), the rest missing.
+Bytes pngClaiming(std::uint32_t w, std::uint32_t h) {
+    Bytes ihdr;
+    putBE(ihdr, w, 4);
+    putBE(ihdr, h, 4);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);
+    const std::size_t row = w + 1u;  // filter byte and pixels
+    const std::size_t rows = std::min<std::size_t>(h, std::max<std::size_t>(2, 200000 / row));
+    const Bytes idat = zlibStored(Bytes(std::min<std::size_t>(row * rows, 400000), '\0'));
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat) + pngChunk("IEND", "");
+}
+
+Bytes bmpClaiming(std::int32_t w, std::int32_t h) {
+    Bytes b = "BM";
+    putLE(b, 0, 4);   // file size: not given
+    putLE(b, 0, 4);
+    putLE(b, 54, 4);  // pixel data offset
+    putLE(b, 40, 4);
+    putLE(b, static_cast<std::uint32_t>(w), 4);
+    putLE(b, static_cast<std::uint32_t>(h), 4);
+    putLE(b, 1, 2);
+    putLE(b, 24, 2);
+    putLE(b, 0, 4);   // BI_RGB
+    putLE(b, 0, 4);
+    putLE(b, 2835, 4);
+    putLE(b, 2835, 4);
+    putLE(b, 0, 4);
+    putLE(b, 0, 4);
+    return b + Bytes(64, '\0');
+}
+
+Bytes gifClaiming(std::uint16_t w, std::uint16_t h) {
+    Bytes b = "GIF89a";
+    putLE(b, w, 2);
+    putLE(b, h, 2);
+    b += Bytes("\x80\x00\x00", 3) + Bytes("\x00\x00\x00\xff\xff\xff", 6);  // two-colour table
+    b += ',';
+    putLE(b, 0, 4);
+    putLE(b, w, 2);
+    putLE(b, h, 2);
+    return b + Bytes("\x00\x02\x02\x44\x01\x00;", 7);
+}
+
+Bytes tiffClaiming(std::uint32_t w, std::uint32_t h) {
+    Bytes b("II*\0", 4);
+    putLE(b, 8, 4);
+    const std::array<std::array<std::uint32_t, 3>, 9> tags{{
+        {256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 128}, {277, 3, 1}, {278, 4, 1}, {279, 4, w},
+    }};
+    putLE(b, tags.size(), 2);
+    for (const auto& [tag, type, value] : tags) {
+        putLE(b, tag, 2);
+        putLE(b, type, 2);
+        putLE(b, 1, 4);
+        putLE(b, value, 4);
+    }
+    putLE(b, 0, 4);
+    return b + Bytes(128 + 16 - b.size(), '\0');
+}
+
+Bytes pnmClaiming(std::uint32_t w, std::uint32_t h) {
+    return "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + Bytes(16, '\0');
+}
+
+// A small picture with edges, gradients and flat areas, encoded by the
+// library in the given format.
+Bytes encoded(const char* format, bool interlace = false) {
+    std::vector<unsigned char> rgb(200 * 100 * 3);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            unsigned char* p = &rgb[(y * 200 + x) * 3];
+            const bool box = x > 40 && x < 90 && y > 20 && y < 70;
+            p[0] = static_cast<unsigned char>(box ? 20 : x);
+            p[1] = static_cast<unsigned char>(box ? 200 : y * 2);
+            p[2] = static_cast<unsigned char>((x * y) % 251);
+        }
+    Magick::Image image(200, 100, "RGB", Magick::CharPixel, rgb.data());
+    image.magick(format);
+    if (interlace) image.interlaceType(Magick::LineInterlace);
+    Magick::Blob blob;
+    image.write(&blob);
+    return Bytes(static_cast<const char*>(blob.data()), blob.length());
+}
+
+// The offset of a JPEG's frame header, baseline (SOF0) or progressive (SOF2).
+std::size_t jpegFrame(const Bytes& j) {
+    const auto sof = j.find("\xff\xc0");
+    return sof != Bytes::npos ? sof : j.find("\xff\xc2");
+}
+
+// JPEG: the size fields of the frame header.
+Bytes jpegResized(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
+    const auto sof = jpegFrame(jpeg);
+    jpeg[sof + 5] = static_cast<char>(h >> 8);
+    jpeg[sof + 6] = static_cast<char>(h & 0xff);
+    jpeg[sof + 7] = static_cast<char>(w >> 8);
+    jpeg[sof + 8] = static_cast<char>(w & 0xff);
+    return jpeg;
+}
+
+// ---- Running one file -------------------------------------------------------
+
+struct Outcome {
+    Run run;
+    Handled how{};
+    std::string reason;
+};
+
+class Hostile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Magick::InitializeMagick(nullptr); }
+
+    Outcome convert(const std::string& image, const Limits& limits = {}) {
+        const std::string output = dir_ / "out.txt";
+        Outcome o;
+        o.run = runConverter({"-q", "-o", output, image}, limits);
+        EXPECT_TRUE(handledCleanly(o.run, image, output, &o.how, &o.reason));
+        fs::remove(output);
+        return o;
+    }
+    Outcome convertBytes(const std::string& name, const Bytes& bytes, const Limits& limits = {}) {
+        const std::string image = dir_ / name;
+        writeBytes(image, bytes);
+        return convert(image, limits);
+    }
+    Outcome expectRefused(const std::string& name, const Bytes& bytes, const std::string& reason,
+                          const Limits& limits = {}) {
+        SCOPED_TRACE(name);
+        Outcome o = convertBytes(name, bytes, limits);
+        EXPECT_EQ(o.how, Handled::Refused);
+        EXPECT_EQ(o.reason, reason);
+        return o;
+    }
+
+    TempDir dir_;
+};
+
+// ---- Not pictures ----------------------------------------------------------
+
+TEST_F(Hostile, ThingsThatAreNotPicturesAreRefusedByName) {
+    expectRefused("empty.png", "", "empty file");
+    expectRefused("notes.bmp", "This is a text file, not a picture.\n", "not an image the decoder knows");
+    // Scripts that some image libraries would run or follow: here they are
+    // bytes of no known format, whatever the name says.
+    expectRefused("draw.mvg", "push graphic-context\nimage over 0,0 0,0 '@/etc/passwd'\n",
+                  "not an image the decoder knows");
+    expectRefused("vector.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg'><image href='/etc/passwd'/></svg>",
+                  "not an image the decoder knows");
+    expectRefused("msl.bmp", "msl:/etc/passwd", "not an image the decoder knows");
+
+    const std::string folder = dir_ / "a folder.bmp";
+    fs::create_directory(folder);
+    EXPECT_EQ(convert(folder).reason, "is a folder, not a picture");
+
+    const std::string missing = dir_ / "missing.bmp";
+    EXPECT_EQ(convert(missing).reason, "No such file or directory");
+
+    EXPECT_EQ(convert("/dev/zero").reason, "not a regular file");
+}
+
+// A named pipe with no writer would block a plain open for ever.
+TEST_F(Hostile, ANamedPipeIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_ / "pipe.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(convert(fifo).reason, "is a named pipe, not a picture file");
+}
+
+// The name does not choose the decoder: a BMP called .png is read as a BMP.
+TEST_F(Hostile, TheContentsChooseTheDecoderNotTheName) {
+    const Bytes bmp = readBytes(fs::path(BMPSUITE_DIR) / "good" / "rgb24.bmp");
+    EXPECT_EQ(convertBytes("really-a-bmp.png", bmp).how, Handled::Converted);
+}
+
+// ---- Sizes -----------------------------------------------------------------
+
+// Each of these claims a size past the limits in a header of a few dozen
+// bytes: refused from the header, at once, within 256 MB.
+TEST_F(Hostile, HeadersPastTheLimitsAreRefusedBeforeDecoding) {
+    const std::string side = "exceeds the limit of 65535 pixels a side";
+    const std::string area = "exceeds the limit of 250 megapixels";
+    const Bytes jpeg = encoded("JPEG");
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"wide.png", pngClaiming(100000, 100000), "picture of 100000 x 100000 " + side},
+        {"one-past.png", pngClaiming(65536, 1), "picture of 65536 x 1 " + side},
+        {"tall.png", pngClaiming(1, 65536), "picture of 1 x 65536 " + side},
+        {"huge.png", pngClaiming(10000000, 10000000), "picture of 10000000 x 10000000 " + side},
+        {"area.png", pngClaiming(20000, 20000), "picture of 20000 x 20000 " + area},
+        {"area-edge.png", pngClaiming(65535, 3815), "picture of 65535 x 3815 " + area},
+        {"wide.bmp", bmpClaiming(100000, 100000), "picture of 100000 x 100000 " + side},
+        {"top-down.bmp", bmpClaiming(100000, -100000), "picture of 100000 x 100000 " + side},
+        {"area.bmp", bmpClaiming(20000, 20000), "picture of 20000 x 20000 " + area},
+        {"area.gif", gifClaiming(65535, 65535), "picture of 65535 x 65535 " + area},
+        {"area.jpg", jpegResized(jpeg, 60000, 60000), "picture of 60000 x 60000 " + area},
+        {"wide.tif", tiffClaiming(100000, 100000), "picture of 100000 x 100000 " + side},
+        {"wide.pgm", pnmClaiming(100000, 100000), "picture of 100000 x 100000 " + side},
+        {"area.pgm", pnmClaiming(30000, 30000), "picture of 30000 x 30000 " + area},
+    };
+    for (const Case& c : cases) expectRefused(c.name, c.bytes, c.reason);
+}
+
+// Within the limits but far too big to decode in memory: the library's
+// memory limit refuses it before it takes the memory. Run without the
+// 256 MB cap (under a generous one) to show that it is the decoder's own
+// limit that holds, not the process's.
+TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
+    const std::string reason = "too large to decode in the memory available (at most 1024 MiB)";
+    Limits roomy;
+    roomy.addressSpace = 8ULL << 30;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"bomb.png", pngClaiming(16000, 15000)},
+        {"edge.png", pngClaiming(65535, 3814)},
+        {"bomb.gif", gifClaiming(16000, 15000)},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = expectRefused(c.name, c.bytes, reason, roomy);
+        if (!kSanitized) {
+            EXPECT_LT(o.run.maxRssKiB, 128 * 1024) << c.name;
+        }
+    }
+}
+
+// The largest sides that are allowed decode.
+TEST_F(Hostile, PicturesAtTheSideLimitConvert) {
+    for (const auto& [w, h] : {std::pair{65535u, 1u}, std::pair{1u, 65535u}}) {
+        Magick::Image image(Magick::Geometry(w, h), Magick::Color("black"));
+        image.magick("PNG");
+        Magick::Blob blob;
+        image.write(&blob);
+        const Outcome o = convertBytes("edge.png", Bytes(static_cast<const char*>(blob.data()), blob.length()));
+        EXPECT_EQ(o.how, Handled::Converted) << w << " x " << h << ": " << o.reason;
+    }
+}
+
+// ---- Truncated and corrupt files --------------------------------------------
+
+struct Damage {
+    const char* name;
+    std::function<Bytes(const Bytes&)> apply;
+};
+
+Bytes cut(const Bytes& b, std::size_t n) { return b.substr(0, n); }
+
+// Cuts that leave the picture incomplete, as a broken download does.
+std::vector<Damage> truncations(std::size_t tail) {
+    return {
+        {"signature only", [](const Bytes& b) { return cut(b, 8); }},
+        {"header only", [](const Bytes& b) { return cut(b, 40); }},
+        {"a quarter", [](const Bytes& b) { return cut(b, b.size() / 4); }},
+        {"half", [](const Bytes& b) { return cut(b, b.size() / 2); }},
+        {"three quarters", [](const Bytes& b) { return cut(b, b.size() * 3 / 4); }},
+        {"all but the end", [tail](const Bytes& b) { return cut(b, b.size() - tail); }},
+    };
+}
+
+Bytes overwrite(Bytes b, std::size_t at, const Bytes& with) {
+    b.replace(at, with.size(), with);
+    return b;
+}
+
+// The offset of a PNG chunk's data.
+std::size_t pngChunkData(const Bytes& png, const char* type) { return png.find(type) + 4; }
+
+// The offset of a GIF's first image descriptor.
+std::size_t gifImage(const Bytes& gif) {
+    const auto flags = static_cast<std::uint8_t>(gif[10]);
+    std::size_t at = 13 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0);
+    while (gif[at] == '!') {
+        at += 2;
+        while (gif[at]) at += static_cast<std::uint8_t>(gif[at]) + 1u;
+        ++at;
+    }
+    return at;
+}
+std::size_t gifCodeSize(const Bytes& gif) {
+    const std::size_t d = gifImage(gif);
+    const auto flags = static_cast<std::uint8_t>(gif[d + 9]);
+    return d + 10 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0);
+}
+
+std::size_t jpegScanMiddle(const Bytes& j) {
+    const std::size_t sos = j.find("\xff\xda");
+    return (sos + j.size()) / 2;
+}
+
+struct Format {
+    const char* name;
+    Bytes bytes;
+    std::vector<Damage> damage;
+};
+
+std::vector<Format> damagedFormats() {
+    const Bytes png = encoded("PNG"), pngInterlaced = encoded("PNG", true);
+    const Bytes jpeg = encoded("JPEG"), jpegProgressive = encoded("JPEG", true), gif = encoded("GIF");
+
+    std::vector<Damage> pngDamage = truncations(12);  // IEND lost
+    pngDamage.push_back({"image data changed", [](const Bytes& b) {
+        return overwrite(b, pngChunkData(b, "IDAT") + 100, "\x55\xaa\x55\xaa");
+    }});
+    pngDamage.push_back({"image data checksum", [](const Bytes& b) {
+        // zlib's own check of the data, with the chunk's CRC made right again
+        Bytes d = b;
+        const std::size_t start = pngChunkData(d, "IDAT");
+        const std::size_t len = getBE(d, start - 8);
+        d[start + len - 1] = static_cast<char>(d[start + len - 1] ^ 0x55);
+        Bytes crc;
+        putBE(crc, crc32(d.substr(start - 4, len + 4)), 4);
+        return overwrite(d, start + len, crc);
+    }});
+    pngDamage.push_back({"width changed", [](const Bytes& b) { return overwrite(b, 16, Bytes("\0\0\x01\x00", 4)); }});
+
+    std::vector<Damage> jpegDamage = truncations(2);  // EOI lost
+    jpegDamage.push_back({"scan data stuffed", [](const Bytes& b) {
+        Bytes stuffed;
+        for (int i = 0; i < 32; ++i) stuffed += Bytes("\xff\x00", 2);
+        return overwrite(b, jpegScanMiddle(b), stuffed);
+    }});
+    jpegDamage.push_back({"marker in the scan", [](const Bytes& b) {
+        return overwrite(b, jpegScanMiddle(b), Bytes(15, '\xff') + "\xd3");
+    }});
+    jpegDamage.push_back({"Huffman table index", [](const Bytes& b) {
+        return overwrite(b, b.find("\xff\xc4") + 4, "\x7f");
+    }});
+    jpegDamage.push_back({"no components", [](const Bytes& b) {
+        return overwrite(b, jpegFrame(b) + 9, Bytes(1, '\0'));
+    }});
+
+    std::vector<Damage> gifDamage = truncations(0);
+    gifDamage.pop_back();  // a GIF cut near its end may still hold every pixel
+    gifDamage.push_back({"code size 0", [](const Bytes& b) { return overwrite(b, gifCodeSize(b), Bytes(1, '\0')); }});
+    gifDamage.push_back({"code size 12", [](const Bytes& b) { return overwrite(b, gifCodeSize(b), "\x0c"); }});
+    gifDamage.push_back({"empty first block", [](const Bytes& b) { return overwrite(b, gifCodeSize(b) + 1, Bytes(1, '\0')); }});
+    gifDamage.push_back({"block past the end", [](const Bytes& b) {
+        const std::size_t at = gifCodeSize(b) + 1;
+        return overwrite(cut(b, at + 100), at, "\xff");
+    }});
+    gifDamage.push_back({"codes past the colour table", [](const Bytes& b) {
+        return overwrite(b, gifCodeSize(b) + 2, Bytes(58, '\xff'));
+    }});
+    gifDamage.push_back({"no image", [](const Bytes& b) { return cut(b, gifImage(b)) + ";"; }});
+
+    return {
+        {"png", png, pngDamage},
+        {"png", pngInterlaced, pngDamage},
+        {"jpg", jpeg, jpegDamage},
+        {"jpg", jpegProgressive, jpegDamage},
+        {"gif", gif, gifDamage},
+    };
+}
+
+TEST_F(Hostile, TruncatedAndCorruptFilesAreRefused) {
+    for (const Format& f : damagedFormats()) {
+        ASSERT_EQ(convertBytes(std::string("intact.") + f.name, f.bytes).how, Handled::Converted) << f.name;
+        for (const Damage& d : f.damage) {
+            SCOPED_TRACE(std::string(f.name) + ": " + d.name);
+            const Outcome o = convertBytes(std::string("damaged.") + f.name, d.apply(f.bytes));
+            EXPECT_EQ(o.how, Handled::Refused) << o.run.describe();
+            EXPECT_FALSE(o.reason.empty());
+        }
+    }
+}
+
+// A fault the decoder recovers from converts, with its warning as the one
+// line on standard error.
+TEST_F(Hostile, ARecoveredFaultConvertsWithOneWarningLine) {
+    const Bytes jpeg = encoded("JPEG");
+    const Outcome o = convertBytes("recovered.jpg", overwrite(jpeg, jpegScanMiddle(jpeg), "\xff\xc4"));
+    EXPECT_EQ(o.how, Handled::Converted);
+    EXPECT_EQ(o.reason, "Bogus Huffman table definition");
+}
+
+}  // namespace
+}  // namespace tavorin::robust
