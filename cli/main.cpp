@@ -52,6 +52,11 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool samePath(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -81,6 +86,10 @@ bool convert(const std::string& image, const Options& opt) {
     if (!toStdout) {
         if (samePath(output, image)) {
             fail(image, "output " + output + " is the picture itself");
+            return false;
+        }
+        if (isFolder(output)) {
+            fail(image, "output " + output + " is a folder");
             return false;
         }
         if (!opt.force && exists(output)) {
