@@ -49,6 +49,8 @@ std::string libraryMessage(const std::string& what) {
         }
     }
     while (!s.empty() && s.back() == ' ') s.pop_back();
+    // What the PNG reader says when the data runs out.
+    if (s == "Read Exception") return "unexpected end of file";
     return s.empty() ? "unknown fault" : s;
 }
 

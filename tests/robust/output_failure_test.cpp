@@ -54,7 +54,7 @@ TEST(OutputFailure, AFolderAsTargetIsLeftAlone) {
         std::vector<std::string> args{"-q", "-o", folder, kPicture};
         if (force) args.insert(args.begin(), "--force");
         const Failure f = runFailing(args);
-        EXPECT_NE(f.line.find(folder), std::string::npos) << f.line;
+        EXPECT_EQ(f.line, failureLine("output " + folder + " is a folder"));
         EXPECT_TRUE(fs::is_directory(folder));
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.txt"});
         EXPECT_EQ(readBytes(dir / "out.txt/inside"), kOld);
