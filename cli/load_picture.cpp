@@ -148,6 +148,26 @@ void dropUnusedBmpAlpha(Magick::Image& image) {
     image.matte(false);
 }
 
+// The library's worker threads cost more to start and keep in step than
+// they save on a small picture, such as a JPEG decoded at a reduced size, and
+// far more on a busy machine. Up to kFewPixels the work is done on this
+// thread alone; the setting is put back afterwards.
+constexpr unsigned long long kFewPixels = 2'000'000;
+
+class WorkerThreads {
+public:
+    explicit WorkerThreads(bool justOne)
+        : saved_(MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource)) {
+        if (justOne) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+    }
+    ~WorkerThreads() { MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, saved_); }
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+private:
+    MagickLib::magick_int64_t saved_;
+};
+
 // Composes the picture onto white in place, row by row, so that a large
 // picture needs no second full-size copy.
 void composeOnWhite(Magick::Image& image) {
@@ -226,6 +246,8 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
             return outcome;
         }
 
+        const WorkerThreads threads(static_cast<unsigned long long>(image.columns()) * image.rows() <=
+                                    kFewPixels);
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format, "BMP") == 0) dropUnusedBmpAlpha(image);
         composeOnWhite(image);
