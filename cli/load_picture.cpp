@@ -148,26 +148,6 @@ void dropUnusedBmpAlpha(Magick::Image& image) {
     image.matte(false);
 }
 
-// The library's worker threads cost more to start and keep in step than
-// they save on a small picture, such as a JPEG decoded at a reduced size, and
-// far more on a busy machine. Up to kFewPixels the work is done on this
-// thread alone; the setting is put back afterwards.
-constexpr unsigned long long kFewPixels = 2'000'000;
-
-class WorkerThreads {
-public:
-    explicit WorkerThreads(bool justOne)
-        : saved_(MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource)) {
-        if (justOne) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
-    }
-    ~WorkerThreads() { MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, saved_); }
-    WorkerThreads(const WorkerThreads&) = delete;
-    WorkerThreads& operator=(const WorkerThreads&) = delete;
-
-private:
-    MagickLib::magick_int64_t saved_;
-};
-
 // Composes the picture onto white in place, row by row, so that a large
 // picture needs no second full-size copy.
 void composeOnWhite(Magick::Image& image) {
@@ -246,8 +226,6 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
             return outcome;
         }
 
-        const WorkerThreads threads(static_cast<unsigned long long>(image.columns()) * image.rows() <=
-                                    kFewPixels);
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format, "BMP") == 0) dropUnusedBmpAlpha(image);
         composeOnWhite(image);
@@ -304,6 +282,13 @@ void initDecoder(const char* argv0) {
                                       static_cast<long long>(kMaxDecoderMemory));
     MagickLib::SetMagickResourceLimit(MagickLib::MapResource, 0);
     MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
+    // One thread. The library's worker threads save nothing here: a 24
+    // megapixel PNG converts no faster with 2, 4 or 15 of them than with
+    // one, and small pictures (a reduced JPEG decode) slower. Each also
+    // reserves a stack, and where the system then refuses a thread, as under
+    // a cap on memory, the OpenMP runtime ends the process with its own
+    // message instead of letting the picture be refused.
+    MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
 }
 
 LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture) {
