@@ -303,15 +303,22 @@ TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
     }
 }
 
-// The largest sides that are allowed decode.
-TEST_F(Hostile, PicturesAtTheSideLimitConvert) {
-    for (const auto& [w, h] : {std::pair{65535u, 1u}, std::pair{1u, 65535u}}) {
-        Magick::Image image(Magick::Geometry(w, h), Magick::Color("black"));
+// The largest sides allowed, and a photo-sized picture of noise, convert
+// within the 256 MB cap, whatever the number of cores.
+TEST_F(Hostile, LargePicturesConvertWithinTheCap) {
+    for (const auto& [w, h] : {std::pair{65535u, 1u}, std::pair{1u, 65535u}, std::pair{3000u, 2000u}}) {
+        std::vector<unsigned char> rgb(std::size_t{w} * h * 3);
+        std::uint32_t seed = 1;
+        for (unsigned char& c : rgb) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<unsigned char>(seed >> 24);
+        }
+        Magick::Image image(w, h, "RGB", Magick::CharPixel, rgb.data());
         image.magick("PNG");
         Magick::Blob blob;
         image.write(&blob);
-        const Outcome o = convertBytes("edge.png", Bytes(static_cast<const char*>(blob.data()), blob.length()));
-        EXPECT_EQ(o.how, Handled::Converted) << w << " x " << h << ": " << o.reason;
+        const Outcome o = convertBytes("large.png", Bytes(static_cast<const char*>(blob.data()), blob.length()));
+        EXPECT_EQ(o.how, Handled::Converted) << w << " x " << h << ": " << o.run.describe();
     }
 }
 

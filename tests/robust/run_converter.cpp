@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -69,16 +68,6 @@ Run runConverter(const std::vector<std::string>& args, const Limits& limits) {
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    // As many decoder threads as the 2-core CI machine runs, so that the
-    // address space cap weighs the picture's memory and not the stacks
-    // reserved for threads on a machine with many cores.
-    std::vector<std::string> env{"OMP_NUM_THREADS=2"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.emplace_back(*e);
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-
     const pid_t pid = fork();
     if (pid < 0) std::abort();
     if (pid == 0) {
@@ -103,7 +92,7 @@ Run runConverter(const std::vector<std::string>& args, const Limits& limits) {
             struct rlimit as {limits.addressSpace, limits.addressSpace};
             setrlimit(RLIMIT_AS, &as);
         }
-        execve(cargv[0], cargv.data(), cenv.data());
+        execv(cargv[0], cargv.data());
         _exit(127);
     }
 
