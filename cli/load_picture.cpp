@@ -215,9 +215,15 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
             image.read(blob, hint, format);
         } catch (const Magick::WarningCorruptImage& w) {
             // Data is missing or broken (a truncated download, say): what the
-            // decoder made of it is not the picture.
-            outcome.error = "cannot decode: " + libraryMessage(w.what());
-            return outcome;
+            // decoder made of it is not the picture. Stray bytes between a
+            // JPEG's segments, which many cameras and editors leave before
+            // the end marker, cost no pixel: that picture is whole.
+            const std::string message = libraryMessage(w.what());
+            if (message.find("extraneous bytes before marker") == std::string::npos) {
+                outcome.error = "cannot decode: " + message;
+                return outcome;
+            }
+            outcome.warning = message;
         } catch (const Magick::Warning& w) {
             outcome.warning = libraryMessage(w.what());
         }

@@ -451,12 +451,26 @@ TEST_F(Hostile, TruncatedAndCorruptFilesAreRefused) {
 }
 
 // A fault the decoder recovers from converts, with its warning as the one
-// line on standard error.
+// line on standard error: a stray table marker inside the scan, and stray
+// bytes between segments such as many cameras leave.
 TEST_F(Hostile, ARecoveredFaultConvertsWithOneWarningLine) {
     const Bytes jpeg = encoded("JPEG");
-    const Outcome o = convertBytes("recovered.jpg", overwrite(jpeg, jpegScanMiddle(jpeg), "\xff\xc4"));
-    EXPECT_EQ(o.how, Handled::Converted);
-    EXPECT_EQ(o.reason, "Bogus Huffman table definition");
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"table in the scan", overwrite(jpeg, jpegScanMiddle(jpeg), "\xff\xc4"),
+         "Bogus Huffman table definition"},
+        {"stray bytes between segments", Bytes(jpeg).insert(jpeg.find("\xff\xdb"), "\x12\x34\x56"),
+         "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = convertBytes("recovered.jpg", c.bytes);
+        EXPECT_EQ(o.how, Handled::Converted) << c.name << ": " << o.run.describe();
+        EXPECT_EQ(o.reason, c.warning) << c.name;
+    }
 }
 
 }  // namespace
