@@ -11,7 +11,7 @@
 //   find CLASS OWNER TIMEOUT_MS [TITLE]   first visible top-level window
 //                                         (CLASS or OWNER "*" for any,
 //                                         OWNER "0" for none)
-//   count CLASS OWNER [TITLE]             how many of those are visible now
+//   list CLASS OWNER [TITLE]              all of those that are visible now
 //   info HWND                             class, text, id, style, geometry,
 //                                         state of one window
 //   children HWND                         its direct children in Z order
@@ -30,6 +30,10 @@
 //   redraw HWND                           invalidates and erases it all, as
 //                                         when it had been covered
 //   icon HWND                             which standard icon a message box shows
+//   screen                                the screen's width and height
+//   frame STYLE EXSTYLE                   the frame around a client area of a
+//                                         window of that style (hex), as
+//                                         left top right bottom insets
 //   lock PATH                             opens a file with no sharing
 //   unlock                                closes the files that lock opened
 //   quit
@@ -384,10 +388,12 @@ std::string run(const std::string& line) {
             return "err timeout";
         return "ok " + handle(found);
     }
-    if (verb == "count") {
+    if (verb == "list") {
         const auto a = split(args, 2, rest, hasRest);
-        if (a.size() < 2) return "err usage: count CLASS OWNER [TITLE]";
-        return "ok " + std::to_string(topLevel(parseFilter(a[0], a[1], rest, hasRest)).size());
+        if (a.size() < 2) return "err usage: list CLASS OWNER [TITLE]";
+        std::string out = "ok";
+        for (HWND h : topLevel(parseFilter(a[0], a[1], rest, hasRest))) out += " " + handle(h);
+        return out;
     }
     if (verb == "info") return info(parseHandle(args));
     if (verb == "children") {
@@ -464,6 +470,18 @@ std::string run(const std::string& line) {
         return "ok";
     }
     if (verb == "icon") return "ok " + iconOf(parseHandle(args));
+    if (verb == "screen")
+        return "ok " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    if (verb == "frame") {
+        const auto a = split(args, 2, rest, hasRest);
+        if (a.size() < 2) return "err usage: frame STYLE EXSTYLE";
+        RECT r{0, 0, 0, 0};
+        if (!AdjustWindowRectEx(&r, std::strtoul(a[0].c_str(), nullptr, 16), FALSE,
+                                std::strtoul(a[1].c_str(), nullptr, 16)))
+            return "err cannot compute";
+        return "ok " + std::to_string(-r.left) + " " + std::to_string(-r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    }
     if (verb == "lock") {
         HANDLE f = CreateFileW(textArgument(args).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);

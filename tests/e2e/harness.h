@@ -1,0 +1,151 @@
+// Running the real Tavorin.exe under Wine and working it from outside: the
+// session's display and prefix, the driver that finds windows and clicks
+// buttons, and screenshots of the real display.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tavorin.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A window handle as the driver writes it (hexadecimal).
+using Hwnd = std::string;
+
+// Windows-1252 bytes as the driver's TEXT arguments and answers carry them.
+std::string toHex(const std::string& bytes);
+std::string fromHex(const std::string& hex);
+
+// The session that the ctest fixture started (tests/e2e/wine-session).
+class Session {
+public:
+    static const Session& get();
+    // This process's environment with the session's variables on top.
+    std::vector<std::string> environment() const;
+    const std::string& display() const { return display_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> vars_;
+    std::string display_;
+};
+
+// A folder of its own for one test, emptied at the start.
+fs::path workFolder(const std::string& name);
+
+// "Z:\..." for a path of this machine, as a user types it in a dialog.
+std::string windowsPath(const fs::path& p);
+
+std::string readFile(const fs::path& p);
+
+// A child process, stopped by its own id at the latest when destroyed.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& log, bool pipes);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // The exit code, or nothing if it still runs after the timeout.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    void kill();
+    int input() const { return in_; }
+    int output() const { return out_; }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::optional<int> status_;
+};
+
+struct DriverError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// What the driver reports of one window.
+struct WindowInfo {
+    std::string className;  // Windows-1252 bytes
+    std::string text;       // Windows-1252 bytes
+    int id = 0;
+    unsigned long style = 0, exStyle = 0;
+    Hwnd parent, owner;
+    Rect window;        // on the screen
+    int relX = 0, relY = 0;  // in the parent's client area (children)
+    Rect client;        // origin on the screen and size
+    bool enabled = false, visible = false;
+    int check = -1;     // BM_GETCHECK of a button
+};
+
+struct ComboItems {
+    int selected = -1;
+    std::vector<std::string> items;  // Windows-1252 bytes
+};
+
+// tavorin-driver.exe in the session's prefix (see tests/e2e/driver).
+class Driver {
+public:
+    explicit Driver(const fs::path& folder);  // runs there; logs to driver.log
+    ~Driver();
+
+    std::string ask(const std::string& command);  // the whole answer line
+    std::string must(const std::string& command);  // what follows "ok"; throws on "err"
+
+    // Titles are Windows-1252 bytes; owner "*" for any, "0" for none.
+    std::optional<Hwnd> find(const std::string& cls, const std::string& owner, std::chrono::milliseconds timeout,
+                             const std::optional<std::string>& title = std::nullopt);
+    std::vector<Hwnd> list(const std::string& cls, const std::string& owner,
+                           const std::optional<std::string>& title = {});
+    int count(const std::string& cls, const std::string& owner, const std::optional<std::string>& title = {}) {
+        return static_cast<int>(list(cls, owner, title).size());
+    }
+    WindowInfo info(const Hwnd& h);
+    std::vector<Hwnd> children(const Hwnd& h);
+    Hwnd focus(const Hwnd& anyWindowOfThread);
+    void click(const Hwnd& button);
+    // Clicks and waits until the program takes messages again (its loop, a
+    // dialog's or a message box's); returns how long that took.
+    std::chrono::microseconds clickAndWait(const Hwnd& button, const Hwnd& window);
+    void wait(const Hwnd& window);
+    void setText(const Hwnd& h, const std::string& bytes);
+    Hwnd item(const Hwnd& dialog, int id);
+    Hwnd fileNameBox(const Hwnd& dialog);
+    ComboItems combo(const Hwnd& h);
+    void close(const Hwnd& h);
+    bool gone(const Hwnd& h, std::chrono::milliseconds timeout);
+    void move(const Hwnd& h, int x, int y);
+    void redraw(const Hwnd& h);
+    std::string icon(const Hwnd& messageBox);
+    void lock(const std::string& windowsPath);
+    void unlock();
+
+private:
+    Process process_;
+    std::string pending_;
+};
+
+// A 24-bit picture of the screen.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<tavorin::Rgb> pixels;
+    tavorin::Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    bool operator==(const Image&) const = default;
+};
+
+// The whole display as it is now, read back from the X server.
+Image screenshot();
+void savePng(const Image& image, const fs::path& path);
+
+}  // namespace e2e
