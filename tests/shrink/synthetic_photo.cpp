@@ -66,37 +66,68 @@ RgbImage photo(int width, int height, std::uint32_t seed) {
     std::vector<Stroke> strokes(4 + rng() % 4);
     for (Stroke& s : strokes) s = {unit(rng), unit(rng), unit(rng), unit(rng), 0.001f + 0.003f * unit(rng)};
 
-    RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
-    const float aspect = static_cast<float>(height) / width;
+    // Layer by layer, each blob and stroke over its own bounding box only.
+    std::vector<Colour> canvas(static_cast<std::size_t>(width) * height);
+    auto at = [&](int x, int y) -> Colour& { return canvas[static_cast<std::size_t>(y) * width + x]; };
+    auto u = [&](int x) { return (x + 0.5f) / width; };
+    auto v = [&](int y) { return (y + 0.5f) / height; };
+    auto columns = [&](float from, float to) {
+        return std::pair{std::clamp(static_cast<int>(from * width) - 1, 0, width),
+                         std::clamp(static_cast<int>(to * width) + 2, 0, width)};
+    };
+    auto rows = [&](float from, float to) {
+        return std::pair{std::clamp(static_cast<int>(from * height) - 1, 0, height),
+                         std::clamp(static_cast<int>(to * height) + 2, 0, height)};
+    };
+
     for (int y = 0; y < height; ++y) {
-        const float v = (y + 0.5f) / height;
+        const float t = smoothstep(horizon - 0.05f, horizon + 0.05f, v(y));
         for (int x = 0; x < width; ++x) {
-            const float u = (x + 0.5f) / width;
-            const float t = smoothstep(horizon - 0.05f, horizon + 0.05f, v);
-            const float shade = 0.85f + 0.15f * std::cos(3 * u + phase1) * std::cos(4 * v + phase2);
-            Colour c{(top.r + (bottom.r - top.r) * t) * shade, (top.g + (bottom.g - top.g) * t) * shade,
-                     (top.b + (bottom.b - top.b) * t) * shade};
-            for (const Blob& b : blobs) {
-                const float dx = (u - b.cx) / b.rx, dy = (v - b.cy) / b.ry;
+            const float shade = 0.85f + 0.15f * std::cos(3 * u(x) + phase1) * std::cos(4 * v(y) + phase2);
+            at(x, y) = {(top.r + (bottom.r - top.r) * t) * shade, (top.g + (bottom.g - top.g) * t) * shade,
+                        (top.b + (bottom.b - top.b) * t) * shade};
+        }
+    }
+    for (const Blob& b : blobs) {
+        const float reachX = b.rx + 2 * b.edge, reachY = b.ry + 2 * b.edge * b.ry / b.rx;
+        const auto [x0, x1] = columns(b.cx - reachX, b.cx + reachX);
+        const auto [y0, y1] = rows(b.cy - reachY, b.cy + reachY);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float dx = (u(x) - b.cx) / b.rx, dy = (v(y) - b.cy) / b.ry;
                 const float d = std::sqrt(dx * dx + dy * dy);
                 const float a = 1 - smoothstep(1 - b.edge / b.rx, 1 + b.edge / b.rx, d);
+                Colour& c = at(x, y);
                 c = {c.r + (b.colour.r - c.r) * a, c.g + (b.colour.g - c.g) * a, c.b + (b.colour.b - c.b) * a};
             }
-            for (const Stroke& s : strokes) {
-                const float ex = s.x2 - s.x1, ey = (s.y2 - s.y1) * aspect;
-                const float px = u - s.x1, py = (v - s.y1) * aspect;
+    }
+    const float aspect = static_cast<float>(height) / width;
+    for (const Stroke& s : strokes) {
+        const auto [x0, x1] = columns(std::min(s.x1, s.x2) - s.width, std::max(s.x1, s.x2) + s.width);
+        const auto [y0, y1] = rows(std::min(s.y1, s.y2) - s.width / aspect, std::max(s.y1, s.y2) + s.width / aspect);
+        const float ex = s.x2 - s.x1, ey = (s.y2 - s.y1) * aspect;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float px = u(x) - s.x1, py = (v(y) - s.y1) * aspect;
                 const float k = std::clamp((px * ex + py * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-                const float dist = std::hypot(px - k * ex, py - k * ey);
-                if (dist < s.width) c = {c.r * 0.15f, c.g * 0.15f, c.b * 0.15f};
+                if (std::hypot(px - k * ex, py - k * ey) < s.width) {
+                    Colour& c = at(x, y);
+                    c = {c.r * 0.15f, c.g * 0.15f, c.b * 0.15f};
+                }
             }
-            const float texture = 40 * valueNoise(u, v, 0.012f, seed) + 20 * valueNoise(u, v, 0.004f, seed + 1);
+    }
+
+    RgbImage image{width, height, std::vector<std::uint8_t>(canvas.size() * 3)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float texture = 40 * valueNoise(u(x), v(y), 0.012f, seed) + 20 * valueNoise(u(x), v(y), 0.004f, seed + 1);
             const float grain = 12 * lattice(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed + 2);
+            const Colour& c = at(x, y);
             std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
             p[0] = static_cast<std::uint8_t>(std::clamp(c.r + texture + grain, 0.0f, 255.0f));
             p[1] = static_cast<std::uint8_t>(std::clamp(c.g + texture + grain, 0.0f, 255.0f));
             p[2] = static_cast<std::uint8_t>(std::clamp(c.b + texture + grain, 0.0f, 255.0f));
         }
-    }
     return image;
 }
 
