@@ -205,10 +205,12 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
         // least 4 decoded pixels a cell each way, so that the Box resampling
         // still averages (nearer 127 x 63 it would keep or drop thin lines
         // whole); and it is given only to pictures at least that large,
-        // since the decoder scales smaller ones up to meet it.
+        // since the decoder scales smaller ones up to meet it. Nearest
+        // sampling promises single pixels of the file, so it decodes whole.
         Magick::Geometry hint;
         constexpr unsigned long kHintWidth = 4 * kPictureWidth, kHintHeight = 4 * kPictureHeight;
-        if (std::strcmp(format, "JPEG") == 0 && w >= kHintWidth && h >= kHintHeight)
+        if (std::strcmp(format, "JPEG") == 0 && resample == Resample::Box && w >= kHintWidth &&
+            h >= kHintHeight)
             hint = Magick::Geometry(kHintWidth, kHintHeight);
 
         try {
