@@ -66,9 +66,9 @@ void writeFullDecode(const fs::path& jpeg, const fs::path& ppm) {
     full.write(ppm.string());
 }
 
-std::unique_ptr<Picture> load(const fs::path& path) {
+std::unique_ptr<Picture> load(const fs::path& path, cli::Resample resample = cli::Resample::Box) {
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome outcome = cli::loadPicture(path.string(), cli::Resample::Box, *picture);
+    const cli::LoadOutcome outcome = cli::loadPicture(path.string(), resample, *picture);
     EXPECT_TRUE(outcome.ok) << path << ": " << outcome.error;
     return picture;
 }
@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"under_the_screen_size", 100, 50, 0},
         PhotoCase{"short", 600, 60, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nearest sampling picks single pixels of the file, not of a reduced decode
+// (where each would be the average of a block).
+TEST(ShrinkOnLoad, NearestSamplingDecodesWhole) {
+    TempDir dir;
+    const fs::path jpeg = dir / "photo.jpg", ppm = dir / "full.ppm";
+    writeJpeg(synthetic::photo(2000, 1500, 5), jpeg);
+    writeFullDecode(jpeg, ppm);
+    EXPECT_TRUE(*load(jpeg, cli::Resample::Nearest) == *load(ppm, cli::Resample::Nearest));
+}
 
 // The calculator's own size is still taken pixel for pixel: no reduction and
 // no resampling, the decoder's pixels exactly.
