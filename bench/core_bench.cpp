@@ -41,6 +41,8 @@ std::shared_ptr<Picture> photoPicture() {
 // prints each against the anchor of its picture and mode.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text, for logs
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)

@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
     const fs::path work = argv[2];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(work);
-    std::printf("%ld processors online\n", sysconf(_SC_NPROCESSORS_ONLN));
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%ld processors online, load average %.2f %.2f %.2f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0],
+                load[1], load[2]);
 
     const fs::path jpeg = ensurePicture(work, "JPEG", 90);
     const fs::path png = ensurePicture(work, "PNG", 75);
