@@ -17,6 +17,7 @@
 //   children HWND                         its direct children in Z order
 //   focus HWND                            focus and active window of its thread
 //   click HWND                            a mouse click on a button (BM_CLICK)
+//   post HWND MSG WPARAM LPARAM           PostMessage (numbers decimal or 0x hex)
 //   sync HWND TIMEOUT_MS                  waits until HWND's thread takes
 //                                         messages again; answers microseconds
 //   clicksync BUTTON HWND TIMEOUT_MS      click, then sync: microseconds
@@ -409,6 +410,15 @@ std::string run(const std::string& line) {
     }
     if (verb == "click") {
         if (!clickButton(parseHandle(args))) return "err cannot send";
+        return "ok";
+    }
+    if (verb == "post") {
+        const auto a = split(args, 4, rest, hasRest);
+        if (a.size() < 4) return "err usage: post HWND MSG WPARAM LPARAM";
+        auto number = [](const std::string& s) { return std::strtoul(s.c_str(), nullptr, 0); };
+        if (!PostMessageW(parseHandle(a[0]), static_cast<UINT>(number(a[1])), static_cast<WPARAM>(number(a[2])),
+                          static_cast<LPARAM>(number(a[3]))))
+            return "err cannot post";
         return "ok";
     }
     if (verb == "sync" || verb == "clicksync") {
