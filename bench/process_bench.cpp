@@ -4,7 +4,8 @@
 // same filter) on the same file, measured in the same run, runs alternating.
 //   bench_process TAVORIN_CONVERT WORKDIR [RUNS]
 #include <Magick++.h>
-#include <unistd.h>
+#include <sched.h>
+
 
 #include <chrono>
 #include <cstdio>
@@ -95,8 +96,11 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("%ld processors online, load average %.2f %.2f %.2f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0],
-                load[1], load[2]);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    std::printf("%d processors to run on, load average %.2f %.2f %.2f\n", CPU_COUNT(&cpus), load[0], load[1],
+                load[2]);
 
     const fs::path jpeg = ensurePicture(work, "JPEG", 90);
     const fs::path png = ensurePicture(work, "PNG", 75);
