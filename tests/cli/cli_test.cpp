@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "optimise.h"
 #include "program_reader.h"
 #include "tavorin.h"
 
@@ -285,6 +286,25 @@ TEST_F(Convert, TransparencyIsWhiteAndOnlyTheFirstFrameCounts) {
     const Outcome gif = convert(dir, {"-q", "-o", "-", at("anim.gif").string()});
     ASSERT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(gif.out, "F-Line 5,5,6,5\r\nF-Line 5,6,6,6\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Convert, OptimiseDrawsTheSameScreenInFewerStatements) {
+    for (const char* mode : {"monochrome", "colour"}) {
+        const Outcome plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
+        const Outcome optimised = convert(dir, {"-q", "-m", mode, "--optimise", "-o", "-", TAVORIN_SAMPLE});
+        ASSERT_EQ(optimised.status, 0) << optimised.err;
+        auto want = std::make_unique<ScreenGrid>(), got = std::make_unique<ScreenGrid>();
+        ASSERT_EQ(test::drawProgram(plain.out, *want), "");
+        ASSERT_EQ(test::drawProgram(optimised.out, *got), "");
+        EXPECT_EQ(test::compareScreens(*want, *got), "") << mode;
+        const auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+        EXPECT_EQ(lines(optimised.out), minimumStatementCount(*want)) << mode;
+        EXPECT_LT(lines(optimised.out), lines(plain.out)) << mode;
+    }
 }
 
 }  // namespace
