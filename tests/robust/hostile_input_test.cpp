@@ -246,6 +246,30 @@ TEST_F(Hostile, TheContentsChooseTheDecoderNotTheName) {
     EXPECT_EQ(convertBytes("really-a-bmp.png", bmp).how, Handled::Converted);
 }
 
+// The whole file is held in memory: one past the limit is refused unread, and
+// one that does not fit in the memory left is refused, not a crash. (Sparse
+// files: no disk is used.)
+TEST_F(Hostile, FilesTooLargeToHoldAreRefused) {
+    struct Case {
+        const char* name;
+        std::uintmax_t size;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"past-limit.bmp", (256u << 20) + 1,
+         "file of " + std::to_string((256u << 20) + 1) + " bytes exceeds the limit of 256 MiB"},
+        {"no-room.bmp", 240u << 20,
+         "not enough memory to read a file of " + std::to_string(240u << 20) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        if (kSanitized && c.size < (256u << 20)) continue;  // no memory cap there
+        const std::string image = dir_ / c.name;
+        writeBytes(image, "BM");
+        fs::resize_file(image, c.size);
+        EXPECT_EQ(convert(image).reason, c.reason) << c.name;
+    }
+}
+
 // ---- Sizes -----------------------------------------------------------------
 
 // Each of these claims a size past the limits in a header of a few dozen
