@@ -13,6 +13,9 @@ void handleCommand(int id);
 
 // Load image: open dialog, load scaled to 127 x 63, refresh.
 void loadImageCommand();
+// The file's picture as a display-compatible 127 x 63 bitmap, scaled to that
+// size; null when it does not load.
+HBITMAP loadPictureFile(const char* path);
 // Create code: save dialog, write the program of the current grid, refresh.
 void exportCodeCommand();
 

@@ -32,11 +32,7 @@ void loadImageCommand() {
                                                 text::kImageExtension, text::kImageDialogTitle,
                                                 kOpenFlags);
     if (GetOpenFileNameA(&record) == TRUE) {
-        // The loader scales any size to exactly 127 x 63.
-        auto picture = static_cast<HBITMAP>(LoadImageA(nullptr, app.imageFileName, IMAGE_BITMAP,
-                                                       tavorin::kPictureWidth,
-                                                       tavorin::kPictureHeight, LR_LOADFROMFILE));
-        if (picture) {
+        if (HBITMAP picture = loadPictureFile(app.imageFileName)) {
             takePicture(picture);
             refreshView();
             return;
