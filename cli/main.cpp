@@ -16,6 +16,7 @@
 #include "load_picture.h"
 #include "optimise.h"
 #include "preview_png.h"
+#include "replace_file.h"
 #include "tavorin.h"
 
 namespace {
@@ -111,6 +112,16 @@ bool convert(const std::string& image, const Options& opt) {
     samplePicture(*picture, *samples);
     classifyCells(*samples, opt.mode, *grid);
 
+    // Every file of the picture is made complete before any replaces what
+    // was there, so a failure leaves all of them as they were.
+    PendingFile previewFile;
+    if (!opt.preview.empty()) {
+        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid)) {
+            fail(image, "cannot write " + opt.preview + ": " + ec.message());
+            return false;
+        }
+    }
+
     WriteResult result;
     if (toStdout) {
         if (!writeToStdout(*grid, opt.optimise, result)) {
@@ -118,15 +129,22 @@ bool convert(const std::string& image, const Options& opt) {
             return false;
         }
     } else {
-        result = opt.optimise ? writeOptimisedCodeFile(output, *grid) : writeCodeFile(output, *grid);
-        if (!result) {
+        PendingFile programFile;
+        result.error = programFile.prepare(output, [&](std::ostream& out) {
+            const auto start = out.tellp();
+            result.statements = opt.optimise ? writeOptimisedProgram(out, *grid) : writeProgram(out, *grid);
+            result.bytes = static_cast<std::uintmax_t>(out.tellp() - start);
+            return static_cast<bool>(out);
+        });
+        if (!result.error) result.error = programFile.commit();
+        if (result.error) {
             fail(image, "cannot write " + output + ": " + result.error.message());
             return false;
         }
     }
 
     if (!opt.preview.empty()) {
-        if (auto ec = cli::writePreviewPng(opt.preview, *grid)) {
+        if (auto ec = previewFile.commit()) {
             fail(image, "cannot write " + opt.preview + ": " + ec.message());
             return false;
         }

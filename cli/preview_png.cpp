@@ -9,7 +9,7 @@
 
 namespace tavorin::cli {
 
-std::error_code writePreviewPng(const std::string& path, const ScreenGrid& grid) {
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid) {
     auto preview = std::make_unique<PreviewImage>();
     renderPreview(grid, *preview);
 
@@ -22,7 +22,7 @@ std::error_code writePreviewPng(const std::string& path, const ScreenGrid& grid)
     } catch (const Magick::Exception&) {
         return std::make_error_code(std::errc::io_error);
     }
-    return replaceFile(path, [&](std::ostream& out) {
+    return file.prepare(path, [&](std::ostream& out) {
         out.write(static_cast<const char*>(png.data()), static_cast<std::streamsize>(png.length()));
         return static_cast<bool>(out);
     });

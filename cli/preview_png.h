@@ -4,11 +4,13 @@
 #include <string>
 #include <system_error>
 
+#include "replace_file.h"
 #include "tavorin.h"
 
 namespace tavorin::cli {
 
-// Encodes the preview of grid and writes it to path by safe replacement.
-std::error_code writePreviewPng(const std::string& path, const ScreenGrid& grid);
+// Encodes the preview of grid and writes it in full beside path, ready to be
+// committed over it.
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid);
 
 }  // namespace tavorin::cli

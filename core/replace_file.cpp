@@ -137,8 +137,9 @@ void removeFile(const std::string& name) {
 
 }  // namespace
 
-std::error_code replaceFile(const std::string& path,
-                            const std::function<bool(std::ostream&)>& write) {
+std::error_code PendingFile::prepare(const std::string& path,
+                                     const std::function<bool(std::ostream&)>& write) {
+    discard();
     if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
 
     std::string temporary;
@@ -147,7 +148,7 @@ std::error_code replaceFile(const std::string& path,
 
     StdioBuf buf(file);
     std::ostream out(&buf);
-    bool wanted = write(out);
+    const bool wanted = write(out);
     out.flush();
     int error = buf.firstErrno();
     if (!error && !out) error = EIO;
@@ -158,11 +159,34 @@ std::error_code replaceFile(const std::string& path,
         result = fromErrno(error);
     else if (!wanted)
         result = std::make_error_code(std::errc::operation_canceled);
-    else
-        result = moveOver(temporary, path);
 
-    if (result) removeFile(temporary);
+    if (result) {
+        removeFile(temporary);
+        return result;
+    }
+    target_ = path;
+    temporary_ = temporary;
+    return {};
+}
+
+std::error_code PendingFile::commit() {
+    if (temporary_.empty()) return std::make_error_code(std::errc::invalid_argument);
+    const std::error_code result = moveOver(temporary_, target_);
+    if (result) removeFile(temporary_);
+    temporary_.clear();
     return result;
+}
+
+void PendingFile::discard() {
+    if (!temporary_.empty()) removeFile(temporary_);
+    temporary_.clear();
+}
+
+std::error_code replaceFile(const std::string& path,
+                            const std::function<bool(std::ostream&)>& write) {
+    PendingFile file;
+    if (auto ec = file.prepare(path, write)) return ec;
+    return file.commit();
 }
 
 }  // namespace tavorin

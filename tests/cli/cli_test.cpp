@@ -308,3 +308,23 @@ TEST_F(Convert, OptimiseDrawsTheSameScreenInFewerStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program and its preview replace what was there together or not at all.
+TEST_F(Convert, APreviewThatCannotBeWrittenLeavesTheProgramAsItWas) {
+    put(at("out.txt"), "old program");
+    const std::string preview = (dir / "no-such-folder" / "p.png").string();
+    const Outcome r = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), "-p", preview, TAVORIN_SAMPLE});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": cannot write " + preview +
+                         ": No such file or directory\n");
+    EXPECT_EQ(slurp(at("out.txt")), "old program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    const Outcome fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_FALSE(fs::exists(at("new.txt")));
+}
+
+}  // namespace

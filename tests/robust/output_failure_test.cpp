@@ -129,6 +129,8 @@ TEST_F(FullDisk, APreviewThatCannotBeWrittenFails) {
     const Failure f = runFailing({"-q", "-o", dir_ / "out.txt", "-p", preview, kPicture});
     EXPECT_EQ(f.line, failureLine("cannot write " + preview + ": No space left on device"));
     EXPECT_FALSE(fs::exists(preview));
+    // A failed picture leaves no output: the program is not written either.
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
 TEST(OutputFailure, ClosedOrFullStandardOutputIsAFailure) {
