@@ -65,8 +65,11 @@ gui_start() {
   . "$GUI_WORK/session/session.env"
   set +a
   unset XVFB_PID WINESERVER_PID WINEPREFIX_DIR
-  coproc GUI_DRV { cd "$GUI_WORK" && exec wine "$GUI_DRIVER" 2>>"$GUI_WORK/driver.log"; }
-  (cd "$GUI_WORK" && exec wine "$GUI_PROGRAM" </dev/null >>"$GUI_WORK/program.log" 2>&1) &
+  # On the session's CPU, as wine-session explains.
+  local wine=(wine)
+  [ -z "${TAVORIN_SESSION_CPU:-}" ] || wine=(taskset -c "$TAVORIN_SESSION_CPU" wine)
+  coproc GUI_DRV { cd "$GUI_WORK" && exec "${wine[@]}" "$GUI_DRIVER" 2>>"$GUI_WORK/driver.log"; }
+  (cd "$GUI_WORK" && exec "${wine[@]}" "$GUI_PROGRAM" </dev/null >>"$GUI_WORK/program.log" 2>&1) &
   GUI_PROGRAM_PID=$!
   drv find TAVORIN '*' 60000 || { gui_fail "Tavorin.exe opened no window"; return 1; }
   GUI_MAIN=$DRV1

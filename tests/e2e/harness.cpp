@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -81,7 +84,8 @@ std::string fromHex(const std::string& hex) {
 const Session& Session::get() {
     static const Session session = [] {
         Session s;
-        const fs::path file = fs::path(TAVORIN_E2E_SESSION) / "session.env";
+        const char* dir = std::getenv("TAVORIN_E2E_SESSION");
+        const fs::path file = fs::path(dir && *dir ? dir : TAVORIN_E2E_SESSION) / "session.env";
         std::ifstream in(file);
         if (!in) throw std::runtime_error("no Wine session: " + file.string() + " is missing (run the e2e.session.start test first)");
         for (std::string line; std::getline(in, line);) {
@@ -92,12 +96,21 @@ const Session& Session::get() {
             const std::string name = line.substr(0, eq);
             if (name.find("_PID") != std::string::npos || name == "WINEPREFIX_DIR") continue;
             if (name == "DISPLAY") s.display_ = value;
+            if (name == "TAVORIN_SESSION_CPU") s.cpu_ = value;
             s.vars_.emplace_back(name, value);
         }
         if (s.display_.empty()) throw std::runtime_error("no display in " + file.string());
         return s;
     }();
     return session;
+}
+
+std::vector<std::string> Session::wineCommand(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv;
+    if (!cpu_.empty()) argv = {"taskset", "-c", cpu_};
+    argv.push_back("wine");
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 std::vector<std::string> Session::environment() const {
@@ -131,6 +144,42 @@ std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + p.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> folderListing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int run(const std::vector<std::string>& argv, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+}
+
+std::string convertedProgram(const fs::path& picture, tavorin::DisplayMode mode, const fs::path& folder) {
+    const bool colour = mode == tavorin::DisplayMode::Colour;
+    const fs::path out = folder / (picture.stem().string() + (colour ? ".cli-colour.txt" : ".cli-monochrome.txt"));
+    const int status = run({TAVORIN_CONVERT, "--quiet", "--force", "--mode", colour ? "colour" : "monochrome",
+                            "--output", out.string(), picture.string()},
+                           folder / "tavorin-convert.log");
+    if (status != 0) throw std::runtime_error("tavorin-convert failed on " + picture.string() + " (see tavorin-convert.log)");
+    return readFile(out);
 }
 
 // ---- processes -----------------------------------------------------------
@@ -205,7 +254,10 @@ void Process::kill() {
 
 // ---- driver --------------------------------------------------------------
 
-Driver::Driver(const fs::path& folder) : process_({"wine", TAVORIN_E2E_DRIVER}, folder, folder / "driver.log", true) {}
+Driver::Driver(const fs::path& folder)
+    : process_(Session::get().wineCommand({TAVORIN_E2E_DRIVER}), folder, folder / "driver.log", true),
+      log_(folder / "commands.log"),
+      start_(std::chrono::steady_clock::now()) {}
 
 Driver::~Driver() {
     const char quit[] = "quit\n";
@@ -214,6 +266,22 @@ Driver::~Driver() {
 }
 
 std::string Driver::ask(const std::string& command) {
+    const auto sent = std::chrono::steady_clock::now();
+    auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
+    std::string answer = exchange(command);
+    const auto now = std::chrono::steady_clock::now();
+    log_ << std::fixed << std::setprecision(3) << seconds(sent - start_) << " " << command << " -> " << answer << " ("
+         << seconds(now - sent) << " s)" << std::endl;
+    return answer;
+}
+
+void Driver::note(const std::string& what) {
+    log_ << std::fixed << std::setprecision(3)
+         << std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() << " # " << what
+         << std::endl;
+}
+
+std::string Driver::exchange(const std::string& command) {
     const std::string line = command + "\n";
     if (::write(process_.input(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         throw DriverError("the driver does not take commands");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,10 +34,12 @@ public:
     // This process's environment with the session's variables on top.
     std::vector<std::string> environment() const;
     const std::string& display() const { return display_; }
+    // Every Wine program of the session runs on the session's one CPU.
+    std::vector<std::string> wineCommand(const std::vector<std::string>& args) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> vars_;
-    std::string display_;
+    std::string display_, cpu_;
 };
 
 // A folder of its own for one test, emptied at the start.
@@ -46,6 +49,13 @@ fs::path workFolder(const std::string& name);
 std::string windowsPath(const fs::path& p);
 
 std::string readFile(const fs::path& p);
+std::vector<std::string> folderListing(const fs::path& dir);  // file names, sorted
+
+// Runs a program of this machine to its end; its exit code (output to log).
+int run(const std::vector<std::string>& argv, const fs::path& log);
+
+// What tavorin-convert writes for a picture in a mode.
+std::string convertedProgram(const fs::path& picture, tavorin::DisplayMode mode, const fs::path& folder);
 
 // A child process, stopped by its own id at the latest when destroyed.
 class Process {
@@ -101,6 +111,7 @@ public:
     ~Driver();
 
     std::string ask(const std::string& command);  // the whole answer line
+    void note(const std::string& what);            // a line in commands.log
     std::string must(const std::string& command);  // what follows "ok"; throws on "err"
 
     // Titles are Windows-1252 bytes; owner "*" for any, "0" for none.
@@ -132,8 +143,12 @@ public:
     void unlock();
 
 private:
+    std::string exchange(const std::string& command);
+
     Process process_;
     std::string pending_;
+    std::ofstream log_;  // every command, its answer and how long it took
+    std::chrono::steady_clock::time_point start_;
 };
 
 // A 24-bit picture of the screen.

@@ -12,7 +12,7 @@ constexpr int kMessageTextId = 0xFFFF;
 Tavorin::Tavorin(const std::string& name) : folder_(workFolder(name)) {
     driver_ = std::make_unique<Driver>(folder_);
     if (driver_->count("TAVORIN", "*") != 0) throw std::runtime_error("a Tavorin window is already open in the session");
-    program_ = std::make_unique<Process>(std::vector<std::string>{"wine", TAVORIN_E2E_PROGRAM}, folder_,
+    program_ = std::make_unique<Process>(Session::get().wineCommand({TAVORIN_E2E_PROGRAM}), folder_,
                                          folder_ / "program.log", false);
     const auto found = driver_->find("TAVORIN", "*", 60s);
     if (!found) throw std::runtime_error("Tavorin.exe opened no window of class TAVORIN within 60 s");

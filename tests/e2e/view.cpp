@@ -115,11 +115,15 @@ std::string differences(const Image& shot, std::pair<int, int> client, const Vie
 ::testing::AssertionResult showsView(Tavorin& app, const View& view, const std::string& name) {
     const auto client = app.clientOrigin();
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
+    for (int shots = 1;; ++shots) {
         const Image shot = screenshot();
         const std::string diff = differences(shot, client, view);
-        if (diff.empty()) return ::testing::AssertionSuccess();
+        if (diff.empty()) {
+            app.driver().note("shows " + name + " (screenshot " + std::to_string(shots) + ")");
+            return ::testing::AssertionSuccess();
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
+            app.driver().note("does not show " + name);
             const fs::path png = app.folder() / (name + ".png");
             savePng(shot, png);
             return ::testing::AssertionFailure()

@@ -6,11 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "harness.h"
 #include "tavorin.h"
 #include "tavorin_app.h"
+
+namespace tavorin {
+// Names the mode in the tests' messages.
+inline void PrintTo(DisplayMode mode, std::ostream* out) {
+    *out << (mode == DisplayMode::Colour ? "colour" : "monochrome");
+}
+}  // namespace tavorin
 
 namespace e2e {
 

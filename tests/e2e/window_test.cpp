@@ -8,10 +8,6 @@
 #include "app_test.h"
 #include "view.h"
 
-namespace tavorin {
-void PrintTo(DisplayMode mode, std::ostream* out) { *out << (mode == DisplayMode::Colour ? "colour" : "monochrome"); }
-}  // namespace tavorin
-
 namespace e2e {
 namespace {
 
