@@ -47,8 +47,8 @@ constexpr int kMessageTextId = 0xFFFF;
 constexpr int kMaxBoxes = 4;
 
 // Chances per command of the costly kinds; the rest do nothing or open a box.
-constexpr double kRefreshing = 0.003;
-constexpr double kOpeningDialog = 0.004;
+constexpr double kRefreshing = 0.008;
+constexpr double kOpeningDialog = 0.008;
 constexpr double kOpeningBox = 0.02;
 
 std::uint32_t stormSeed() {
