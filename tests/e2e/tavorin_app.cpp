@@ -10,6 +10,9 @@ constexpr int kMessageTextId = 0xFFFF;
 }  // namespace
 
 Tavorin::Tavorin(const std::string& name) : folder_(workFolder(name)) {
+    for (const char* file : {TAVORIN_E2E_PROGRAM, TAVORIN_E2E_DRIVER})
+        if (!fs::exists(file))
+            throw std::runtime_error(std::string("no ") + file + ": build the Windows program first (make windows)");
     driver_ = std::make_unique<Driver>(folder_);
     if (driver_->count("TAVORIN", "*") != 0) throw std::runtime_error("a Tavorin window is already open in the session");
     program_ = std::make_unique<Process>(Session::get().wineCommand({TAVORIN_E2E_PROGRAM}), folder_,
