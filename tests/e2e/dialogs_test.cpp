@@ -28,14 +28,6 @@ protected:
         EXPECT_EQ(list.items, types);
         EXPECT_EQ(list.selected, 0);
     }
-
-    // What the system shows after repainting the window: nothing of the
-    // picture and preview, which the program does not draw on WM_PAINT.
-    void eraseByRepaint() {
-        app->driver().redraw(app->main());
-        app->driver().wait(app->main());
-        EXPECT_TRUE(showsView(*app, *untouchedView(), "repainted"));
-    }
 };
 
 TEST_F(Dialogs, OpenAndSaveDialogsCancelled) {
@@ -57,7 +49,7 @@ TEST_F(Dialogs, OpenAndSaveDialogsCancelled) {
 
     // A cancelled save dialog writes nothing, even with a name typed, and the
     // view is drawn again.
-    eraseByRepaint();
+    ASSERT_TRUE(eraseByRepaint(*app));
     dialog = app->openDialog(ID_CREATE_CODE, text::kSaveTitle);
     checkDialog(dialog, text::kSaveTitle, saveTypes);
     app->driver().setText(app->driver().fileNameBox(dialog), windowsPath(app->folder() / "never.txt"));
@@ -68,7 +60,7 @@ TEST_F(Dialogs, OpenAndSaveDialogsCancelled) {
 
     // Once a file was chosen, a cancelled open dialog draws the view again;
     // it opens empty nonetheless.
-    eraseByRepaint();
+    ASSERT_TRUE(eraseByRepaint(*app));
     dialog = app->openDialog(ID_LOAD_IMAGE, text::kOpenTitle);
     checkDialog(dialog, text::kOpenTitle, openTypes);
     app->cancel(dialog);

@@ -57,12 +57,14 @@ class FileThatDoesNotLoad : public Faults, public ::testing::WithParamInterface<
 TEST_P(FileThatDoesNotLoad, SaysSoAndKeepsTheEarlierPicture) {
     loadShapes();
     const fs::path bad = GetParam().make(app->folder());
+    // Wiped, so that whatever is drawn from here on shows.
+    ASSERT_TRUE(eraseByRepaint(*app));
 
     const Hwnd dialog = app->openDialog(ID_LOAD_IMAGE, text::kOpenTitle);
     app->confirm(dialog, windowsPath(bad));
     const MessageBoxSeen box = expectErrorBox(text::kCannotLoad);
-    // While the box is up the earlier picture is still shown, not a black area.
-    EXPECT_EQ(differences(settledScreenshot(), app->clientOrigin(), *shapesView()), "");
+    // Nothing is drawn before the box is answered: no black area.
+    EXPECT_EQ(differences(settledScreenshot(), app->clientOrigin(), *untouchedView()), "");
     app->closeBox(box);
 
     // The command ends as a cancelled dialog does: the earlier picture is
@@ -104,9 +106,11 @@ TEST_F(Faults, LockedCodeFileStaysAsItWas) {
 
     // Another program holds the file open and shares it with no one.
     app->driver().lock(windowsPath(code));
+    ASSERT_TRUE(eraseByRepaint(*app));
     app->saveCode(code, true);
     const MessageBoxSeen box = expectErrorBox(text::kCannotWrite);
     app->closeBox(box);
+    // The refresh after Create code runs as usual.
     EXPECT_TRUE(showsView(*app, *shapesView(), "after-the-box"));
     app->driver().unlock();
 
@@ -123,6 +127,7 @@ TEST_F(Faults, NameTheFileSystemRefuses) {
     ASSERT_NE(mkdtemp(folderName), nullptr);
     const fs::path folder = folderName;
     const std::string name = std::string(128, '\xE9') + ".txt";
+    ASSERT_TRUE(eraseByRepaint(*app));
     app->saveCode(folder / name);  // typed as Windows-1252, 0xE9 each
     const MessageBoxSeen box = expectErrorBox(text::kCannotWrite);
     app->closeBox(box);

@@ -133,6 +133,12 @@ std::string differences(const Image& shot, std::pair<int, int> client, const Vie
     }
 }
 
+::testing::AssertionResult eraseByRepaint(Tavorin& app) {
+    app.driver().redraw(app.main());
+    app.driver().wait(app.main());
+    return showsView(app, *untouchedView(), "repainted");
+}
+
 Image settledScreenshot() {
     Image last = screenshot();
     const auto deadline = std::chrono::steady_clock::now() + 10s;

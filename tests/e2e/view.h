@@ -54,6 +54,10 @@ std::string differences(const Image& shot, std::pair<int, int> client, const Vie
 // last screenshot is saved in the test's folder as NAME.png.
 ::testing::AssertionResult showsView(Tavorin& app, const View& view, const std::string& name);
 
+// Has the system repaint the whole window, as after it was covered; since the
+// program draws nothing on WM_PAINT, the picture and preview are then gone.
+::testing::AssertionResult eraseByRepaint(Tavorin& app);
+
 // A screenshot once the display has stopped changing.
 Image settledScreenshot();
 
