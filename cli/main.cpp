@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "code_file.h"
 #include "load_picture.h"
 #include "optimise.h"
 #include "preview_png.h"
@@ -130,12 +131,8 @@ bool convert(const std::string& image, const Options& opt) {
         }
     } else {
         PendingFile programFile;
-        result.error = programFile.prepare(output, [&](std::ostream& out) {
-            const auto start = out.tellp();
-            result.statements = opt.optimise ? writeOptimisedProgram(out, *grid) : writeProgram(out, *grid);
-            result.bytes = static_cast<std::uintmax_t>(out.tellp() - start);
-            return static_cast<bool>(out);
-        });
+        prepareCodeFile(programFile, output, *grid, opt.optimise ? writeOptimisedProgram : writeProgram,
+                        result);
         if (!result.error) result.error = programFile.commit();
         if (result.error) {
             fail(image, "cannot write " + output + ": " + result.error.message());

@@ -16,7 +16,6 @@
 #include <tuple>
 #include <utility>
 
-#include "replace_file.h"
 
 namespace tavorin {
 
@@ -303,15 +302,7 @@ int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid) {
 }
 
 WriteResult writeOptimisedCodeFile(const std::string& path, const ScreenGrid& grid) {
-    WriteResult result;
-    result.error = replaceFile(path, [&](std::ostream& out) {
-        const auto start = out.tellp();
-        result.statements = writeOptimisedProgram(out, grid);
-        const auto end = out.tellp();
-        if (start >= 0 && end >= 0) result.bytes = static_cast<std::uintmax_t>(end - start);
-        return static_cast<bool>(out);
-    });
-    return result;
+    return writeCodeFile(path, grid, writeOptimisedProgram);
 }
 
 }  // namespace tavorin

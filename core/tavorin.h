@@ -117,9 +117,13 @@ struct WriteResult {
     explicit operator bool() const { return !error; }
 };
 
+// Writes a whole program for grid to a stream; returns its statement count.
+using ProgramWriter = int (*)(std::ostream& out, const ScreenGrid& grid);
+
 // Writes the whole program to path. The file is built beside the target and
 // moved over it only once complete: on failure an existing file is left as it
 // was and nothing else is left behind.
-WriteResult writeCodeFile(const std::string& path, const ScreenGrid& grid);
+WriteResult writeCodeFile(const std::string& path, const ScreenGrid& grid,
+                          ProgramWriter write = writeProgram);
 
 }  // namespace tavorin
