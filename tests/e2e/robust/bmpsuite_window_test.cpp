@@ -1,21 +1,25 @@
-// The BMP Suite through the real open dialog, one run of the program for each
-// folder: every good file is shown, previewed and converted; a questionable
-// or bad file is either shown (the platform's loader recovers a picture) or
-// refused with the load error box, after which the earlier picture is shown
-// again. Nothing crashes or hangs, and at the end the program still converts
-// a picture exactly as tavorin-convert does.
+// The BMP Suite, and hostile files made here, through the real open dialog,
+// one run of the program for each set: every good file is shown, previewed
+// and converted; a questionable, bad or hostile file is either shown (the
+// loader recovers a picture) or refused with the load error box, after which
+// the earlier picture is shown again. Nothing crashes or hangs, and at the
+// end the program still converts a picture exactly as tavorin-convert does.
 #include <gtest/gtest.h>
 
 #include <Magick++.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app_test.h"
 #include "conversion_checks.h"
+#include "hostile_bitmaps.h"
 #include "modal_windows.h"
 #include "pictures.h"
 #include "view.h"
@@ -28,20 +32,45 @@ using tavorin::DisplayMode;
 // Colour tells the most cells apart, so the conversion checks see the most.
 constexpr DisplayMode kMode = DisplayMode::Colour;
 
-std::vector<fs::path> suiteFiles(const std::string& folder) {
-    std::vector<fs::path> files;
+struct File {
+    fs::path path;
+    bool mustShow;                   // a correct file; the others may also be refused
+    std::optional<Image> reference;  // what it holds, else as the image library reads it
+};
+
+std::vector<File> suiteFiles(const std::string& folder, bool good) {
+    std::vector<File> files;
     for (const auto& entry : fs::directory_iterator(fs::path(TAVORIN_BMPSUITE) / folder))
-        if (entry.path().extension() == ".bmp") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+        if (entry.path().extension() == ".bmp") files.push_back({entry.path(), good, std::nullopt});
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
     return files;
 }
 
-// The file as the image library decodes it, scaled to 127 x 63 with a
-// blending filter; the platform's loader blends in its own way, so the two
-// agree on the picture but not on every pixel.
-tavorin::Picture decodedAndScaled(const fs::path& file) {
+std::vector<File> madeFiles(const fs::path& folder) {
+    std::vector<File> files;
+    fs::create_directories(folder);
+    for (const HostileBitmap& b : hostileBitmaps()) {
+        std::ofstream(folder / b.name, std::ios::binary) << b.bytes;
+        files.push_back({folder / b.name, b.valid, b.valid ? std::optional<Image>(b.picture) : std::nullopt});
+    }
+    return files;
+}
+
+// The file's picture scaled to 127 x 63 with a blending filter; the
+// platform's loader scales in its own way, so the two agree on the picture
+// but not on every pixel.
+tavorin::Picture decodedAndScaled(const File& file) {
     Magick::Image image;
-    image.read(file.string());
+    if (file.reference) {
+        image.read(file.reference->width, file.reference->height, "RGB", Magick::CharPixel,
+                   file.reference->pixels.data());
+    } else {
+        image.read(file.path.string());
+        // The library takes the unused fourth byte of 32-bit files for an
+        // alpha channel (all transparent in rgb32.bmp), which scaling would
+        // blacken.
+        image.matte(false);
+    }
     image.filterType(Magick::TriangleFilter);
     Magick::Geometry size(tavorin::kPictureWidth, tavorin::kPictureHeight);
     size.aspect(true);
@@ -51,24 +80,46 @@ tavorin::Picture decodedAndScaled(const fs::path& file) {
     return p;
 }
 
+// Each channel averaged over the 5 x 5 pixels around each pixel: dithered
+// files and the different ways of scaling even out, the picture does not.
+std::vector<double> smoothed(const tavorin::Picture& p) {
+    constexpr int w = tavorin::kPictureWidth, h = tavorin::kPictureHeight;
+    std::vector<double> out(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double sum[3] = {0, 0, 0};
+            int n = 0;
+            for (int v = std::max(0, y - 2); v <= std::min(h - 1, y + 2); ++v)
+                for (int u = std::max(0, x - 2); u <= std::min(w - 1, x + 2); ++u) {
+                    const tavorin::Rgb c = p[static_cast<std::size_t>(v) * w + u];
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                    ++n;
+                }
+            for (int c = 0; c < 3; ++c) out[(static_cast<std::size_t>(y) * w + x) * 3 + c] = sum[c] / n;
+        }
+    return out;
+}
+
 double meanDifference(const tavorin::Picture& a, const tavorin::Picture& b) {
+    const auto sa = smoothed(a), sb = smoothed(b);
     double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b);
-    return sum / (3.0 * static_cast<double>(a.size()));
+    for (std::size_t i = 0; i < sa.size(); ++i) sum += std::abs(sa[i] - sb[i]);
+    return sum / static_cast<double>(sa.size());
 }
 
 // A wrong decode (rows upside down, a wrong palette, colours swapped, a black
 // or empty area) is off by far more than this on the suite's picture.
-constexpr double kSamePicture = 16.0;
+constexpr double kSamePicture = 12.0;
 
-struct Folder {
+struct FileSet {
     const char* name;
-    bool mustShow;  // good files; the others may also be refused
-    friend void PrintTo(const Folder& f, std::ostream* out) { *out << f.name; }
+    std::function<std::vector<File>(const fs::path& work)> files;
+    friend void PrintTo(const FileSet& f, std::ostream* out) { *out << f.name; }
 };
 
-class BitmapSuiteInTheWindow : public AppTest, public ::testing::WithParamInterface<Folder> {
+class BitmapSuiteInTheWindow : public AppTest, public ::testing::WithParamInterface<FileSet> {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -78,9 +129,9 @@ protected:
 };
 
 TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable) {
-    const Folder& folder = GetParam();
-    const auto files = suiteFiles(folder.name);
-    ASSERT_FALSE(files.empty()) << "no BMP Suite files in " << TAVORIN_BMPSUITE << "/" << folder.name;
+    const FileSet& set = GetParam();
+    const auto files = set.files(app->folder() / "made");
+    ASSERT_FALSE(files.empty()) << "no files in " << set.name;
 
     app->press(ID_COLOUR);
     // A known picture first, so that a refused file can be seen to leave it.
@@ -92,7 +143,9 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
 
     std::ostringstream summary;
     int refused = 0;
-    for (const fs::path& file : files) {
+    for (const File& f : files) {
+        const fs::path& file = f.path;
+        const bool mustShow = f.mustShow;
         const std::string name = file.filename().string();
         SCOPED_TRACE(name);
         const auto started = std::chrono::steady_clock::now();
@@ -108,7 +161,7 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
         if (const auto box = app->messageBox(500ms)) {
             ++refused;
             outcome = "refused with the load error box";
-            EXPECT_FALSE(folder.mustShow) << "a good file was refused";
+            EXPECT_FALSE(mustShow) << "a correct file was refused";
             EXPECT_EQ(box->text, text::kCannotLoad);
             EXPECT_EQ(box->window.owner, "0") << "the box has no owner";
             app->closeBox(*box);
@@ -120,10 +173,20 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
             ASSERT_TRUE(picture) << "the window shows no consistent picture and preview";
             std::ostringstream what;
             what << "shown";
-            if (folder.mustShow) {
-                const double off = meanDifference(*picture, decodedAndScaled(file));
+            // The loader makes some broken files into a black picture.
+            if (std::all_of(picture->begin(), picture->end(), [](tavorin::Rgb c) { return c == tavorin::Rgb{0, 0, 0}; }))
+                what << " all black";
+            if (mustShow) {
+                const tavorin::Picture decoded = decodedAndScaled(f);
+                const double off = meanDifference(*picture, decoded);
                 what << ", mean difference from the decoded file " << std::fixed << std::setprecision(1) << off;
-                EXPECT_LE(off, kSamePicture) << "the window shows another picture than the file holds";
+                if (off > kSamePicture) {
+                    savePng(toImage(*picture), app->folder() / (file.stem().string() + "-shown.png"));
+                    savePng(toImage(decoded), app->folder() / (file.stem().string() + "-decoded.png"));
+                    ADD_FAILURE() << "the window shows another picture than the file holds (mean difference " << off
+                                  << "; see " << file.stem().string() << "-shown.png and -decoded.png in "
+                                  << app->folder().string() << ")";
+                }
                 // And converts it: the code file holds the program of the
                 // picture as shown.
                 const fs::path code = app->folder() / (file.stem().string() + ".txt");
@@ -138,22 +201,25 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
         const auto open = modalWindows(*app);
         EXPECT_TRUE(open.empty()) << "still open: " << describe(open);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        summary << "  " << folder.name << "/" << name << ": " << outcome << " (" << std::fixed << std::setprecision(1)
+        summary << "  " << name << ": " << outcome << " (" << std::fixed << std::setprecision(1)
                 << seconds << " s)\n";
     }
-    std::cout << "BMP Suite " << folder.name << ", " << files.size() << " files, " << refused << " refused:\n"
-              << summary.str();
-    if (folder.mustShow) {
-        EXPECT_EQ(refused, 0);
-    }
+    const std::string report =
+        std::string(set.name) + ": " + std::to_string(files.size()) + " files, " + std::to_string(refused) +
+        " refused\n" + summary.str();
+    std::cout << report;
+    std::ofstream(app->folder() / "outcomes.txt") << report;
 
     expectStillConverts(*app, TAVORIN_SAMPLE, kMode, app->folder() / "sample.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, BitmapSuiteInTheWindow,
-                         ::testing::Values(Folder{"good", true}, Folder{"questionable", false},
-                                           Folder{"bad", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, BitmapSuiteInTheWindow,
+    ::testing::Values(FileSet{"good", [](const fs::path&) { return suiteFiles("good", true); }},
+                      FileSet{"questionable", [](const fs::path&) { return suiteFiles("questionable", false); }},
+                      FileSet{"bad", [](const fs::path&) { return suiteFiles("bad", false); }},
+                      FileSet{"hostile", madeFiles}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -18,6 +18,7 @@
 // The seed is fixed and printed; TAVORIN_STORM_SEED picks another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -48,7 +49,7 @@ constexpr int kMaxBoxes = 4;
 
 // Chances per command of the costly kinds; the rest do nothing or open a box.
 constexpr double kRefreshing = 0.008;
-constexpr double kOpeningDialog = 0.008;
+constexpr double kOpeningDialog = 0.01;
 constexpr double kOpeningBox = 0.02;
 
 std::uint32_t stormSeed() {
@@ -274,15 +275,17 @@ private:
             if (!shown.empty()) throw std::runtime_error("a dialog opened with the name \"" + shown + "\"");
             ++counts_[open ? "open dialogs" : "save dialogs"];
         }
-        if (chance(0.3)) {
+        // Open: cancel, a good picture, a file that does not load, a missing
+        // folder. Save: cancel, a new file, the existing file, a missing folder.
+        const int answer = choose(open ? openAnswers_ : saveAnswers_, {0.25, 0.45, 0.22, 0.08});
+        if (answer == 0) {
             note(std::string("cancel ") + (open ? "open" : "save") + " dialog");
             ++counts_[open ? "open dialog: cancelled" : "save dialog: cancelled"];
             return finishDialog(dialog, IDCANCEL, [] {});
         }
+        if (answer == 3) return typeMissingFolder(dialog);
         if (open) {
-            const double r = uniform();
-            if (r < 0.08) return typeMissingFolder(dialog);
-            if (r < 0.55) {
+            if (answer == 1) {
                 const auto& good = goodPictures_[std::uniform_int_distribution<std::size_t>(0, 2)(random_)];
                 const fs::path path = good.first;
                 const tavorin::Picture* picture = &good.second;
@@ -307,9 +310,7 @@ private:
                 if (refusalsDue_ != 0) throw std::runtime_error("no load error box for " + bad.filename().string());
             });
         }
-        const double r = uniform();
-        if (r < 0.08) return typeMissingFolder(dialog);
-        if (r < 0.35) {
+        if (answer == 2) {
             note("save over existing.txt");
             ++counts_["save dialog: existing file"];
             app_.driver().setText(app_.driver().fileNameBox(dialog.hwnd), windowsPath(existingCode_));
@@ -362,7 +363,7 @@ private:
             return;
         }
         const Hwnd saveDialog = question.info.owner;
-        if (chance(0.4)) {
+        if (choose(replaceAnswers_, {0.6, 0.4}) == 1) {
             note("do not replace");
             ++counts_["save dialog: not replaced"];
             app_.driver().click(app_.driver().item(question.hwnd, IDNO));
@@ -439,6 +440,22 @@ private:
         throw std::runtime_error("the program hangs: " + answer);
     }
 
+    // One of the answers by weight; every other time, though, the one given
+    // least so far, so that a few dozen dialogs see each answer.
+    int choose(std::vector<int>& given, const std::vector<double>& weights) {
+        given.resize(weights.size());
+        int answer = 0;
+        if (chance(0.5)) {
+            answer = static_cast<int>(std::min_element(given.begin(), given.end()) - given.begin());
+        } else {
+            double r = uniform();
+            while (answer + 1 < static_cast<int>(weights.size()) && r >= weights[static_cast<std::size_t>(answer)])
+                r -= weights[static_cast<std::size_t>(answer++)];
+        }
+        ++given[static_cast<std::size_t>(answer)];
+        return answer;
+    }
+
     bool chance(double p) { return uniform() < p; }
     double uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random_); }
 
@@ -479,6 +496,7 @@ private:
     int pending_ = 0;
     const tavorin::Picture* shown_ = nullptr;
     std::set<Hwnd> seenBoxes_, answered_;
+    std::vector<int> openAnswers_, saveAnswers_, replaceAnswers_;
     std::map<std::string, int> counts_;
 };
 
@@ -502,12 +520,20 @@ TEST_F(CommandStorm, NoCrashNoHangAndTheProgramStillConverts) {
 
     const auto open = modalWindows(*app);
     ASSERT_TRUE(open.empty()) << describe(open);
-    // The storm did what it is for (another seed may need more commands).
+    // The storm did what it is for. Another seed may miss a case, which is
+    // then only reported.
+    std::vector<std::string> missed;
     for (const char* what : {"clicked 204", "clicked 205", "open dialog: cancelled", "loaded a picture",
-                             "refused a file", "save dialog: cancelled", "code files checked", "box: About",
-                             "box: no picture yet", "box: cannot load"})
-        EXPECT_GT(storm.count(what), 0) << "the storm had no " << what;
-    EXPECT_GE(storm.deepest(), 2) << "no box opened while another was open";
+                             "refused a file", "save dialog: cancelled", "code files checked", "save dialog: replaced",
+                             "box: About", "box: no picture yet", "box: cannot load"})
+        if (storm.count(what) == 0) missed.push_back(what);
+    if (storm.deepest() < 2) missed.push_back("a box opened while another was open");
+    for (const std::string& what : missed) {
+        if (seed == kDefaultSeed)
+            ADD_FAILURE() << "the storm had no " << what;
+        else
+            std::cout << "this seed's storm had no " << what << std::endl;
+    }
     std::mt19937 last(seed);
     const DisplayMode mode = last() % 2 ? DisplayMode::Colour : DisplayMode::Monochrome;
     expectStillConverts(*app, TAVORIN_SAMPLE, mode, app->folder() / "after-the-storm.txt");
