@@ -39,7 +39,7 @@ namespace {
 
 using tavorin::DisplayMode;
 
-constexpr std::uint32_t kDefaultSeed = 65'2026;
+constexpr std::uint32_t kDefaultSeed = 652026;
 constexpr int kCommands = 2000;
 
 constexpr unsigned kWmCommand = 0x0111;
@@ -47,7 +47,7 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 constexpr int kMessageTextId = 0xFFFF;
 constexpr int kMaxBoxes = 4;
 
-// Chances per command of the costly kinds; the rest do nothing or open a box.
+// Chances per command of the kinds that take time; the rest do nothing.
 constexpr double kRefreshing = 0.008;
 constexpr double kOpeningDialog = 0.01;
 constexpr double kOpeningBox = 0.02;
