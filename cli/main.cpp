@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
                  "write the fewest statements (rows and columns) that draw the same screen");
     app.add_flag("-f,--force", opt.force, "replace an existing output file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
-    app.set_version_flag("--version", std::string(kProgram) + " 1.0");
+    app.set_version_flag("--version", std::string(kProgram) + " " TAVORIN_VERSION);
     app.add_option("IMAGE", opt.images, "picture files (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM)")
         ->required();
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         std::cout << app.help();
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::cout << kProgram << " 1.0\n";
+        std::cout << kProgram << " " TAVORIN_VERSION "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << kProgram << ": " << e.what() << "\n\n" << app.help();

@@ -218,7 +218,7 @@ TEST_F(Convert, UsageErrorsExitTwoWithUsageOnStandardError) {
     EXPECT_NE(help.out.find("Usage: tavorin-convert"), std::string::npos);
     const Outcome version = convert(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tavorin-convert 1.0\n");
+    EXPECT_EQ(version.out, "tavorin-convert " TAVORIN_VERSION "\n");
 }
 
 TEST_F(Convert, PreviewPngShowsEveryCellInItsColour) {

@@ -1,0 +1,27 @@
+#!/bin/sh
+# `cmake --install` puts the converter, its manual page and the documents in
+# place, and nothing else (no test, no benchmark).
+#   install-rules-test.sh BUILD-DIR VERSION
+set -eu
+build=$1 version=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/log"
+(cd "$tmp/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) > "$tmp/installed"
+cat > "$tmp/expected" <<'LIST'
+bin/tavorin-convert
+share/doc/tavorin/CHANGELOG.md
+share/doc/tavorin/LICENSE
+share/doc/tavorin/README.md
+share/man/man1/tavorin-convert.1.gz
+LIST
+if ! diff -u "$tmp/expected" "$tmp/installed"; then
+  echo "cmake --install installed other files than these (- expected, + installed)"
+  exit 1
+fi
+
+[ "$("$tmp/prefix/bin/tavorin-convert" --version)" = "tavorin-convert $version" ]
+# The page as man finds it under the prefix.
+MANPATH="$tmp/prefix/share/man" man -w tavorin-convert | grep -qx "$tmp/prefix/share/man/man1/tavorin-convert.1.gz"
+echo "installed: $(tr '\n' ' ' < "$tmp/installed")"

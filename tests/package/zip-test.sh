@@ -1,0 +1,36 @@
+#!/bin/sh
+# The zip of the Windows program holds Tavorin.exe, README.txt and
+# LICENSE.txt in one folder named with the version, the texts with CR LF.
+#   zip-test.sh WINDOWS-BUILD VERSION README LICENSE
+set -eu
+win=$1 version=$2 readme=$3 licence=$4
+if [ ! -f "$win/CPackConfig.cmake" ]; then
+  echo "SKIP: no Windows build in $win (make windows builds it)"
+  exit 77
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cpack --config "$win/CPackConfig.cmake" -B "$tmp/out" > "$tmp/log" || { cat "$tmp/log"; exit 1; }
+top=Tavorin-$version-win32
+zip=$tmp/out/$top.zip
+[ -f "$zip" ] || { echo "cpack made no $top.zip:"; ls "$tmp/out"; exit 1; }
+
+cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort > "$tmp/listed"
+printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/Tavorin.exe" > "$tmp/expected"
+diff -u "$tmp/expected" "$tmp/listed" || { echo "the zip holds other files than these"; exit 1; }
+
+mkdir "$tmp/x"
+(cd "$tmp/x" && cmake -E tar xf "$zip")
+file -b "$tmp/x/$top/Tavorin.exe" | grep -q '^PE32 executable (GUI) Intel 80386' ||
+  { echo "Tavorin.exe is not a 32-bit Windows program: $(file -b "$tmp/x/$top/Tavorin.exe")"; exit 1; }
+for pair in "README.txt $readme" "LICENSE.txt $licence"; do
+  set -- $pair
+  text=$tmp/x/$top/$1
+  # Every line ends in CR LF, and without the CRs it is the source.
+  if grep -q -e "$(printf '[^\r]$')" -e '^$' "$text" || [ "$(tail -c 1 "$text" | od -An -c | tr -d ' ')" != '\n' ]; then
+    echo "$1 has a line that does not end in CR LF"; exit 1
+  fi
+  tr -d '\r' < "$text" | cmp - "$2"
+done
+echo "$top.zip: $(tr '\n' ' ' < "$tmp/listed")"
