@@ -1,9 +1,10 @@
 # Tavorin: the README's commands.
-#   make run    convert the bundled sample in both modes into out/
-#   make test   install what is missing, build everything, run every test
-#   make gui    start the Windows program under Wine on this display
-#   make bench  build and run the benchmarks
-#   make fuzz   run the fuzzers for FUZZ_SECONDS each (default 600)
+#   make run      convert the bundled sample in both modes into out/
+#   make package  the Debian package of tavorin-convert and the zip of Tavorin.exe
+#   make test     install what is missing, build everything, run every test
+#   make gui      start the Windows program under Wine on this display
+#   make bench    build and run the benchmarks
+#   make fuzz     run the fuzzers for FUZZ_SECONDS each (default 600)
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -15,10 +16,13 @@ WINDOWS := build/windows
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-.PHONY: run test gui bench fuzz deps-core deps-all native windows sanitize fuzzers clean
+.PHONY: run package test gui bench fuzz deps-core deps-package deps-all native windows sanitize fuzzers clean
 
 deps-core:
 	@scripts/install-deps.sh core
+
+deps-package:
+	@scripts/install-deps.sh package
 
 deps-all:
 	@scripts/install-deps.sh all
@@ -45,6 +49,19 @@ run: deps-core native
 	  $(NATIVE)/cli/tavorin-convert --force --mode $$mode \
 	    --output out/sample-$$mode.txt --preview out/sample-$$mode.png $(SAMPLE) || exit 1; \
 	done
+
+# The Windows zip needs the mingw-w64 tool chain; without it the Debian
+# package is still made and the zip is reported skipped.
+MINGW_CXX := i686-w64-mingw32-g++
+package: deps-package native
+	@cpack --config $(NATIVE)/CPackConfig.cmake | sed -n 's/^CPack: - package: \(.*\) generated\./Debian package: \1/p'
+	@if command -v $(MINGW_CXX) >/dev/null; then \
+	  $(MAKE) --no-print-directory windows && \
+	  cpack --config $(WINDOWS)/CPackConfig.cmake | sed -n 's/^CPack: - package: \(.*\) generated\./Windows zip: \1/p'; \
+	else \
+	  echo "Windows zip skipped: the mingw-w64 cross compiler $(MINGW_CXX) is not installed" \
+	       "(scripts/install-deps.sh windows installs it)"; \
+	fi
 
 test: deps-all windows fuzzers sanitize native
 	@echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"

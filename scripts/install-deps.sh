@@ -1,21 +1,26 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Tavorin need.
 # As root it installs what is missing; otherwise it prints the command to run.
-#   scripts/install-deps.sh [core|windows|all]
+#   scripts/install-deps.sh [core|package|windows|all]
 set -eu
 
 what=${1:-all}
 
 core="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libgraphicsmagick++1-dev graphicsmagick libcli11-dev fonts-dejavu-core"
+# CPack's Debian generator runs dpkg-shlibdeps and file; the package's tests
+# run lintian and man.
+packaging="dpkg-dev file"
+checks="lintian man-db"
 windows="g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-apps
          netpbm clang libclang-rt-14-dev"
 
 case "$what" in
   core) want="$core" ;;
+  package) want="$core $packaging" ;;
   windows) want="$windows" ;;
-  all) want="$core $windows" ;;
-  *) echo "usage: $0 [core|windows|all]" >&2; exit 2 ;;
+  all) want="$core $packaging $checks $windows" ;;
+  *) echo "usage: $0 [core|package|windows|all]" >&2; exit 2 ;;
 esac
 
 needs_i386=no
