@@ -7,7 +7,6 @@ set(CPACK_PACKAGE_VENDOR "the Tavorin team")
 set(CPACK_PACKAGE_CONTACT "the Tavorin team <tavorin@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture to Casio GRAPH 65 drawing program converter")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(tavorin_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavorin)
 
@@ -62,10 +61,13 @@ execute_process(COMMAND date -u -R -d "${TAVORIN_RELEASE_DATE}"
 set(debian_dir ${CMAKE_BINARY_DIR}/debian)
 configure_file(cmake/debian/changelog.in ${debian_dir}/changelog @ONLY)
 
-# The licence in the copyright format: its text from "Permission" on, each
-# line indented by one space and an empty line written " .".
+# The licence in the copyright format: the holder from its notice, its text
+# from "Permission" on, each line indented by one space and an empty line
+# written " .".
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" notice "${licence}")
+set(tavorin_copyright "${CMAKE_MATCH_1}")
 string(FIND "${licence}" "Permission" start)
 string(SUBSTRING "${licence}" ${start} -1 licence)
 string(STRIP "${licence}" licence)

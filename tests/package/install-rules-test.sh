@@ -22,6 +22,9 @@ if ! diff -u "$tmp/expected" "$tmp/installed"; then
 fi
 
 [ "$("$tmp/prefix/bin/tavorin-convert" --version)" = "tavorin-convert $version" ]
-# The page as man finds it under the prefix.
-MANPATH="$tmp/prefix/share/man" man -w tavorin-convert | grep -qx "$tmp/prefix/share/man/man1/tavorin-convert.1.gz"
+# The page as man finds it under the prefix, of this version.
+page=$tmp/prefix/share/man/man1/tavorin-convert.1.gz
+[ "$(MANPATH="$tmp/prefix/share/man" man -w tavorin-convert)" = "$page" ]
+zcat "$page" | grep -q "^\.TH TAVORIN-CONVERT 1 .*\"Tavorin $version\"" ||
+  { echo "the page's header does not name version $version"; exit 1; }
 echo "installed: $(tr '\n' ' ' < "$tmp/installed")"
