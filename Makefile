@@ -54,8 +54,8 @@ run: deps-core native
 # package is still made and the zip is reported skipped.
 MINGW_CXX := i686-w64-mingw32-g++
 package: deps-package native
-	@cpack --config $(NATIVE)/CPackConfig.cmake | sed -n 's/^CPack: - package: \(.*\) generated\./Debian package: \1/p'
-	@if command -v $(MINGW_CXX) >/dev/null; then \
+	@set -o pipefail; cpack --config $(NATIVE)/CPackConfig.cmake | sed -n 's/^CPack: - package: \(.*\) generated\./Debian package: \1/p'
+	@set -o pipefail; if command -v $(MINGW_CXX) >/dev/null; then \
 	  $(MAKE) --no-print-directory windows && \
 	  cpack --config $(WINDOWS)/CPackConfig.cmake | sed -n 's/^CPack: - package: \(.*\) generated\./Windows zip: \1/p'; \
 	else \
