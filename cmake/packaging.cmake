@@ -36,8 +36,6 @@ install(FILES README.md DESTINATION ${tavorin_doc_dir} COMPONENT convert)
 # in the copyright file, the changelog as changelog.gz.
 install(FILES LICENSE CHANGELOG.md DESTINATION ${tavorin_doc_dir} COMPONENT upstream-docs)
 
-# Debian's own files, only in the package: the copyright file, the Debian
-# changelog and the notes on what lintian reports.
 set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -55,6 +53,9 @@ programs for the Casio GRAPH 65 graphing calculator that redraw them on its
 127 x 63 graphics screen, in monochrome or in colour, and can also write a
 PNG preview of the calculator screen.")
 
+# Debian's own files, only in the package: the copyright file, the Debian
+# changelog (dated as the release's entry in CHANGELOG.md) and the notes on
+# what lintian reports.
 execute_process(COMMAND date -u -R -d "${TAVORIN_RELEASE_DATE}"
                 OUTPUT_VARIABLE tavorin_release_rfc2822 OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
