@@ -15,8 +15,9 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 # One install at a time on this machine, from whichever build tree.
-exec 9> /tmp/tavorin-deb-install.lock
-flock 9
+lock=/tmp/tavorin-deb-install.lock
+exec 9> "$lock"
+flock -w 900 9 || { echo "another install of the package has held $lock for 15 minutes"; exit 1; }
 
 tmp=$(mktemp -d)
 state() { dpkg-query -W -f='${db:Status-Status}' "$name" 2> /dev/null || true; }
