@@ -106,6 +106,19 @@ TEST_F(ReplaceFile, AFifoIsWrittenIntoNotReplaced) {
     EXPECT_EQ(entries(), std::set<std::string>{"file"});
 }
 
+// Writing into a FIFO whose reader has gone is a failure to report, not a
+// SIGPIPE that ends the process.
+TEST_F(ReplaceFile, AFifoWithoutItsReaderIsAFailure) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    PendingFile file;
+    ASSERT_FALSE(file.prepare(target, writeNew, Existing::Keep));
+    close(reader);
+    EXPECT_EQ(file.commit(), std::errc::broken_pipe);
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
 TEST_F(ReplaceFile, AFolderIsNeverATarget) {
     fs::create_directory(target);
     for (const Existing existing : {Existing::Keep, Existing::Replace})
