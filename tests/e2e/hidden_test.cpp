@@ -77,11 +77,13 @@ const HiddenCase kCases[] = {
          return Rect{};
      }},
     // Another window over the right part of the picture, the area beside and
-    // below it and the left of the preview, for the whole run. Wine may not
-    // show a difference here: it draws each top-level window into a surface
-    // of its own and reads pixels back from there, whatever lies above the
-    // window on the screen; on Windows a covered pixel is outside the window
-    // device context's visible region.
+    // below it and the left of the preview, for the whole run. Under Wine
+    // this case passes however the window reads its pixels back: Wine draws
+    // each top-level window into a surface of its own, and the window's
+    // device context reads that surface whatever lies above the window on
+    // the screen. Where a window device context is clipped to what is
+    // visible of the window (Windows without desktop composition), the
+    // covered pixels cannot be read back from it.
     {"CoveredByAnotherWindow",
      [](Tavorin& app, Screen) {
          moveClientTo(app, 0, 0);
