@@ -8,7 +8,8 @@ namespace {
 
 // Cell (x, y) reads client pixel (x + 20, y + 50), offsets that are the
 // picture's own origin: its column 0 and row 0 are never read, and cells of
-// columns 127 and 128 and rows 63 and 64 read the window beside and below it.
+// columns 127 and 128 and rows 63 and 64 read the background beside and
+// below it.
 constexpr int kOffsetX = 20;
 constexpr int kOffsetY = 50;
 
