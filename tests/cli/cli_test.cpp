@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cat_reader.h"
 #include "optimise.h"
 #include "program_reader.h"
 #include "tavorin.h"
@@ -137,9 +138,13 @@ TEST_F(Convert, DefaultOutputNameAndStatusLine) {
     const std::string program = slurp(at("house.txt"));
     const auto read = test::readProgram(program);
     ASSERT_TRUE(read) << read.error;
+    std::string error;
+    const auto calculatorLines = test::readTextProgram(program, error);
+    ASSERT_EQ(error, "");
     std::ostringstream want;
     want << at("house.bmp").string() << " -> " << at("house.txt").string() << ": colour, "
-         << read.lines.size() << " statements, " << program.size() << " bytes\n";
+         << read.lines.size() << " statements, " << program.size() << " bytes, "
+         << test::storedSize(calculatorLines) << " bytes on the calculator\n";
     EXPECT_EQ(r.err, want.str());
     EXPECT_EQ(r.out, "");
 }
