@@ -77,7 +77,7 @@ SizeVerdict judgeSize(std::uint64_t storedSize, std::optional<std::uint64_t> max
     if (storedSize <= kPracticalCeiling) return {};
     return {false, "warning: " + takes + ", more than the GRAPH 65's practical ceiling of about " +
                        std::to_string(kPracticalCeiling) + " bytes" +
-                       (optimised ? "" : "; --optimise makes it smaller")};
+                       (optimised ? "" : "; --optimise may make it smaller")};
 }
 
 }  // namespace tavorin::cli
