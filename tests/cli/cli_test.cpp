@@ -475,6 +475,23 @@ TEST_F(Convert, CatFileNameProgramNameAndSummary) {
     EXPECT_EQ(renamed, convert(dir, {"-q", "--format", "cat", "-o", "-", TAVORIN_SAMPLE}).out);
 }
 
+// The README shows the first lines of the sample's CAT file as the command
+// it gives writes them.
+TEST_F(Convert, TheReadmeShowsTheSamplesCatFile) {
+    const std::string readme = slurp(TAVORIN_README);
+    const std::string command = "tavorin-convert --format cat -o out/sample.cat examples/sample.bmp\n";
+    ASSERT_NE(readme.find(command), std::string::npos);
+    const std::size_t start = readme.find("```\n%Header Record\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("```\n", start + 4);
+    std::string shown = readme.substr(start + 4, end - start - 4);
+    for (std::size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2) shown.insert(at, "\r");
+
+    const Outcome r = convert(dir, {"-q", "--format", "cat", "-o", "-", TAVORIN_SAMPLE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, shown.size()), shown);
+}
+
 TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
     fs::create_directories(at("a"));
     fs::create_directories(at("b"));
