@@ -1,8 +1,6 @@
 // tavorin-convert: pictures to GRAPH 65 drawing programs.
 #include <CLI/CLI.hpp>
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "calculator_options.h"
 #include "calculator_output.h"
 #include "load_picture.h"
+#include "output_plan.h"
 #include "preview_png.h"
 #include "replace_file.h"
 #include "tavorin.h"
@@ -53,22 +52,6 @@ std::string defaultOutput(const std::string& image, const std::string& extension
     return image + extension;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool samePath(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Writes the file to standard output; a closed or full output is a failure.
 std::error_code writeToStdout(const std::string& bytes) {
     std::cout.flush();
@@ -81,22 +64,18 @@ std::error_code writeToStdout(const std::string& bytes) {
     return {};
 }
 
-// The file to standard output for "-", else written whole beside output and
-// moved over it.
-std::error_code publish(const std::string& output, const std::string& bytes) {
-    if (output == "-") return writeToStdout(bytes);
-    PendingFile file;
-    if (auto error = file.prepare(output, [&](std::ostream& out) { return static_cast<bool>(out << bytes); }))
-        return error;
-    return file.commit();
-}
-
-// Empty when output may be written for image, else why not.
-std::string refuseOutput(const std::string& output, const std::string& image, const Options& opt) {
-    if (output == "-") return {};
-    if (samePath(output, image)) return "output " + output + " is the picture itself";
-    if (isFolder(output)) return "output " + output + " is a folder";
-    if (!opt.force && exists(output)) return "output " + output + " already exists (use --force to replace it)";
+// Writes the bytes to standard output for "-", else prepares them in file,
+// to be published with the picture's other files. Empty on success, else
+// the reason.
+std::string prepareOutput(const std::string& output, const std::string& bytes, Existing existing,
+                          PendingFile& file) {
+    if (output == "-") {
+        if (const std::error_code error = writeToStdout(bytes)) return "cannot write to standard output: " + error.message();
+        return {};
+    }
+    const auto write = [&](std::ostream& out) { return static_cast<bool>(out << bytes); };
+    if (const std::error_code error = file.prepare(output, write, existing))
+        return cli::writeFailure("output", output, error);
     return {};
 }
 
@@ -126,12 +105,12 @@ bool sizeAllowed(const std::string& file, std::uint64_t storedSize, bool several
     return !verdict.fails;
 }
 
-bool convert(const std::string& image, const Options& opt) {
+bool convert(const std::string& image, const Options& opt, cli::OutputPlan& plan) {
     const bool toStdout = opt.output == "-";
     const std::string output =
         opt.output.empty() ? defaultOutput(image, opt.calculator.extension()) : opt.output;
 
-    if (const std::string refusal = refuseOutput(output, image, opt); !refusal.empty()) {
+    if (const std::string refusal = plan.claim(image, {output, opt.preview}); !refusal.empty()) {
         fail(image, refusal);
         return false;
     }
@@ -139,12 +118,12 @@ bool convert(const std::string& image, const Options& opt) {
     const auto grid = screenOf(image, opt);
     if (!grid) return false;
 
-    // Every file of the picture is made complete before any replaces what
-    // was there, so a failure leaves all of them as they were.
-    PendingFile previewFile;
+    // Every file of the picture is made complete before any is published,
+    // so a failure leaves all of them as they were.
+    PendingFile previewFile, programFile;
     if (!opt.preview.empty()) {
-        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid)) {
-            fail(image, "cannot write " + opt.preview + ": " + ec.message());
+        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid, plan.existing())) {
+            fail(image, cli::writeFailure("preview", opt.preview, ec));
             return false;
         }
     }
@@ -153,17 +132,16 @@ bool convert(const std::string& image, const Options& opt) {
     if (!sizeAllowed(image, program.storedSize, false, opt)) return false;
     const std::string name = opt.calculator.name.empty() ? cli::programNameForPicture(image) : opt.calculator.name;
     const std::string bytes = cli::programFile(program, opt.calculator.format, name);
-    if (const std::error_code error = publish(output, bytes)) {
-        fail(image, "cannot write " + (toStdout ? std::string("to standard output") : output) + ": " +
-                        error.message());
+    if (const std::string why = prepareOutput(output, bytes, plan.existing(), programFile); !why.empty()) {
+        fail(image, why);
         return false;
     }
 
-    if (!opt.preview.empty()) {
-        if (auto ec = previewFile.commit()) {
-            fail(image, "cannot write " + opt.preview + ": " + ec.message());
-            return false;
-        }
+    const std::string refusal = cli::publishTogether(toStdout ? nullptr : &programFile, output,
+                                                     opt.preview.empty() ? nullptr : &previewFile, opt.preview);
+    if (!refusal.empty()) {
+        fail(image, refusal);
+        return false;
     }
 
     if (!opt.quiet) {
@@ -177,12 +155,10 @@ bool convert(const std::string& image, const Options& opt) {
 
 // Several pictures in one CAT file: written whole, or not at all when any
 // picture fails.
-bool convertAlbum(const Options& opt) {
-    for (const std::string& image : opt.images) {
-        if (const std::string refusal = refuseOutput(opt.output, image, opt); !refusal.empty()) {
-            fail(image, refusal);
-            return false;
-        }
+bool convertAlbum(const Options& opt, cli::OutputPlan& plan) {
+    if (const std::string refusal = plan.claim(opt.images.front(), {opt.output, {}}); !refusal.empty()) {
+        fail(opt.images.front(), refusal);
+        return false;
     }
     const std::vector<std::string> names = cli::albumNames(opt.images, opt.calculator.name);
     cli::Album album(opt.calculator.settings(opt.optimise));
@@ -202,8 +178,11 @@ bool convertAlbum(const Options& opt) {
         return false;
     }
     if (!sizeAllowed(target, album.storedSize(), true, opt)) return false;
-    if (const std::error_code error = publish(opt.output, album.file())) {
-        fail(target, std::string("cannot write") + (toStdout ? " to standard output" : "") + ": " + error.message());
+    PendingFile file;
+    std::string why = prepareOutput(opt.output, album.file(), plan.existing(), file);
+    if (why.empty()) why = cli::publishTogether(toStdout ? nullptr : &file, opt.output, nullptr, {});
+    if (!why.empty()) {
+        fail(target, why);
         return false;
     }
     if (!opt.quiet)
@@ -237,7 +216,7 @@ int main(int argc, char** argv) {
     app.add_flag("--optimise,--optimize", opt.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
     cli::addCalculatorOptions(app, opt.calculator);
-    app.add_flag("-f,--force", opt.force, "replace an existing output file");
+    app.add_flag("-f,--force", opt.force, "replace an existing program or preview file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
     app.set_version_flag("--version", std::string(kProgram) + " 1.0");
     app.add_option("IMAGE", opt.images, "picture files (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM)")
@@ -265,8 +244,9 @@ int main(int argc, char** argv) {
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
-    if (opt.album()) return convertAlbum(opt) ? 0 : 1;
+    cli::OutputPlan plan(opt.images, opt.force);
+    if (opt.album()) return convertAlbum(opt, plan) ? 0 : 1;
     bool allConverted = true;
-    for (const std::string& image : opt.images) allConverted = convert(image, opt) && allConverted;
+    for (const std::string& image : opt.images) allConverted = convert(image, opt, plan) && allConverted;
     return allConverted ? 0 : 1;
 }
