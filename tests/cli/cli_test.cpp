@@ -559,6 +559,14 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(unforced.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + album +
                                 " already exists (use --force to replace it)\n");
     EXPECT_EQ(slurp(album), "old album");
+
+    fs::copy_file(TAVORIN_SAMPLE, at("two.bmp"));
+    const Outcome ontoAPicture =
+        convert(dir, {"-f", "--format", "cat", "-o", at("two.bmp").string(), at("one.bmp").string(), at("two.bmp").string()});
+    EXPECT_EQ(ontoAPicture.status, 1);
+    EXPECT_EQ(ontoAPicture.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + at("two.bmp").string() +
+                                    " is one of the pictures to convert\n");
+    EXPECT_EQ(slurp(at("two.bmp")), slurp(TAVORIN_SAMPLE));
 }
 
 TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
