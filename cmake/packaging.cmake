@@ -50,8 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tavorin-convert turns pictures (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM) into
 programs for the Casio GRAPH 65 graphing calculator that redraw them on its
-127 x 63 graphics screen, in monochrome or in colour, and can also write a
-PNG preview of the calculator screen.")
+127 x 63 graphics screen, in monochrome or in colour. It writes them as text
+or as CAT files for the calculator's link software, and can also write a PNG
+preview of the calculator screen.")
 
 # Debian's own files, only in the package: the copyright file, the Debian
 # changelog (dated as the release's entry in CHANGELOG.md) and the notes on
