@@ -1,8 +1,10 @@
 // tavorin-convert: pictures to GRAPH 65 drawing programs.
 #include <CLI/CLI.hpp>
 
+#include <sched.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -10,11 +12,14 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "code_file.h"
-#include "load_picture.h"
+#include "decode_sandbox.h"
 #include "optimise.h"
 #include "preview_png.h"
 #include "replace_file.h"
@@ -34,11 +39,40 @@ struct Options {
     bool optimise = false;
     bool force = false;
     bool quiet = false;
+    unsigned jobs = 0;  // 0: one for each core
+    cli::SandboxLimits limits;
     std::vector<std::string> images;
 };
 
-void fail(const std::string& file, const std::string& reason) {
-    std::cerr << kProgram << ": " << file << ": " << reason << '\n';
+// A name as a message shows it: control characters escaped, so that every
+// message stays one line whatever the file is called.
+std::string shown(const std::string& name) {
+    if (name.empty()) return "''";
+    std::string s;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            s += "\\\\";
+        } else if (u < 0x20 || u == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+// What one picture's conversion has to say, printed in the order of the
+// command line whichever picture finishes first.
+struct Report {
+    bool ok = false;
+    std::string text;
+};
+
+bool fail(Report& report, const std::string& file, const std::string& reason) {
+    report.text += std::string(kProgram) + ": " + shown(file) + ": " + reason + '\n';
+    return false;
 }
 
 std::string defaultOutput(const std::string& image) {
@@ -81,32 +115,33 @@ bool writeToStdout(const ScreenGrid& grid, bool optimise, WriteResult& result) {
     return true;
 }
 
-bool convert(const std::string& image, const Options& opt) {
+Report convert(const std::string& image, const Options& opt) {
+    Report report;
     const bool toStdout = opt.output == "-";
     const std::string output = opt.output.empty() ? defaultOutput(image) : opt.output;
 
     if (!toStdout) {
         if (samePath(output, image)) {
-            fail(image, "output " + output + " is the picture itself");
-            return false;
+            fail(report, image, "output " + shown(output) + " is the picture itself");
+            return report;
         }
         if (isFolder(output)) {
-            fail(image, "output " + output + " is a folder");
-            return false;
+            fail(report, image, "output " + shown(output) + " is a folder");
+            return report;
         }
         if (!opt.force && exists(output)) {
-            fail(image, "output " + output + " already exists (use --force to replace it)");
-            return false;
+            fail(report, image, "output " + shown(output) + " already exists (use --force to replace it)");
+            return report;
         }
     }
 
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::loadPicture(image, opt.resample, *picture);
+    const cli::LoadOutcome loaded = cli::decodeInSandbox(image, opt.resample, opt.limits, *picture);
     if (!loaded.ok) {
-        fail(image, loaded.error);
-        return false;
+        fail(report, image, cli::describe(loaded.error));
+        return report;
     }
-    if (!loaded.warning.empty()) std::cerr << kProgram << ": " << image << ": warning: " << loaded.warning << '\n';
+    if (!loaded.warning.empty() && !opt.quiet) fail(report, image, "warning: " + loaded.warning);
 
     auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
@@ -118,16 +153,16 @@ bool convert(const std::string& image, const Options& opt) {
     PendingFile previewFile;
     if (!opt.preview.empty()) {
         if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid)) {
-            fail(image, "cannot write " + opt.preview + ": " + ec.message());
-            return false;
+            fail(report, image, "cannot write " + shown(opt.preview) + ": " + ec.message());
+            return report;
         }
     }
 
     WriteResult result;
     if (toStdout) {
         if (!writeToStdout(*grid, opt.optimise, result)) {
-            fail(image, "cannot write to standard output: " + result.error.message());
-            return false;
+            fail(report, image, "cannot write to standard output: " + result.error.message());
+            return report;
         }
     } else {
         PendingFile programFile;
@@ -135,27 +170,75 @@ bool convert(const std::string& image, const Options& opt) {
                         result);
         if (!result.error) result.error = programFile.commit();
         if (result.error) {
-            fail(image, "cannot write " + output + ": " + result.error.message());
-            return false;
+            fail(report, image, "cannot write " + shown(output) + ": " + result.error.message());
+            return report;
         }
     }
 
     if (!opt.preview.empty()) {
         if (auto ec = previewFile.commit()) {
-            fail(image, "cannot write " + opt.preview + ": " + ec.message());
-            return false;
+            fail(report, image, "cannot write " + shown(opt.preview) + ": " + ec.message());
+            return report;
         }
     }
 
     if (!opt.quiet) {
-        std::cerr << image << " -> " << (toStdout ? "(standard output)" : output) << ": "
-                  << (opt.mode == DisplayMode::Colour ? "colour" : "monochrome") << ", "
-                  << result.statements << (result.statements == 1 ? " statement, " : " statements, ")
-                  << result.bytes << " bytes";
-        if (!opt.preview.empty()) std::cerr << ", preview " << opt.preview;
-        std::cerr << '\n';
+        std::ostringstream line;
+        line << shown(image) << " -> " << (toStdout ? "(standard output)" : shown(output)) << ": "
+             << (opt.mode == DisplayMode::Colour ? "colour" : "monochrome") << ", " << result.statements
+             << (result.statements == 1 ? " statement, " : " statements, ") << result.bytes << " bytes";
+        if (!opt.preview.empty()) line << ", preview " << shown(opt.preview);
+        report.text += line.str() + '\n';
     }
-    return true;
+    report.ok = true;
+    return report;
+}
+
+// Converts the pictures `jobs` at a time, each decoded in its own sandboxed
+// child; reports come out in the order of the command line.
+bool convertAll(const Options& opt) {
+    const std::size_t count = opt.images.size();
+    unsigned jobs = opt.jobs;
+    if (jobs == 0) {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        jobs = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned>(CPU_COUNT(&cpus)) : 1;
+    }
+    bool allConverted = true;
+    auto print = [&](const Report& report) {
+        std::cerr << report.text << std::flush;
+        allConverted = report.ok && allConverted;
+    };
+    if (jobs <= 1 || count <= 1) {
+        for (const std::string& image : opt.images) print(convert(image, opt));
+        return allConverted;
+    }
+
+    std::vector<Report> reports(count);
+    std::vector<bool> done(count, false);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::min<std::size_t>(jobs, count); ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < count;) {
+                Report report = convert(opt.images[i], opt);
+                std::lock_guard lock(mutex);
+                reports[i] = std::move(report);
+                done[i] = true;
+                finished.notify_one();
+            }
+        });
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done[i]; });
+        const Report report = std::move(reports[i]);
+        lock.unlock();
+        print(report);
+    }
+    for (std::thread& worker : workers) worker.join();
+    return allConverted;
 }
 
 }  // namespace
@@ -182,6 +265,13 @@ int main(int argc, char** argv) {
                  "write the fewest statements (rows and columns) that draw the same screen");
     app.add_flag("-f,--force", opt.force, "replace an existing output file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
+    app.add_option("-j,--jobs", opt.jobs, "pictures converted at a time (default: one for each core)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--decode-limit", opt.limits.seconds,
+                   "seconds one picture may take to decode (default: 2 and 0.05 a megapixel)")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
     app.set_version_flag("--version", std::string(kProgram) + " 1.0");
     app.add_option("IMAGE", opt.images, "picture files (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM)")
         ->required();
@@ -207,7 +297,6 @@ int main(int argc, char** argv) {
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
-    bool allConverted = true;
-    for (const std::string& image : opt.images) allConverted = convert(image, opt) && allConverted;
-    return allConverted ? 0 : 1;
+    tavorin::cli::prepareSandbox();
+    return convertAll(opt) ? 0 : 1;
 }

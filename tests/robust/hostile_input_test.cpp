@@ -184,18 +184,20 @@ class Hostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Magick::InitializeMagick(nullptr); }
 
-    Outcome convert(const std::string& image, const Limits& limits = {}) {
+    Outcome convert(const std::string& image, const Limits& limits = {}, std::vector<std::string> options = {"-q"}) {
         const std::string output = dir_ / "out.txt";
         Outcome o;
-        o.run = runConverter({"-q", "-o", output, image}, limits);
+        options.insert(options.end(), {"-o", output, image});
+        o.run = runConverter(options, limits);
         EXPECT_TRUE(handledCleanly(o.run, image, output, &o.how, &o.reason));
         fs::remove(output);
         return o;
     }
-    Outcome convertBytes(const std::string& name, const Bytes& bytes, const Limits& limits = {}) {
+    Outcome convertBytes(const std::string& name, const Bytes& bytes, const Limits& limits = {},
+                         const std::vector<std::string>& options = {"-q"}) {
         const std::string image = dir_ / name;
         writeBytes(image, bytes);
-        return convert(image, limits);
+        return convert(image, limits, options);
     }
     Outcome expectRefused(const std::string& name, const Bytes& bytes, const std::string& reason,
                           const Limits& limits = {}) {
@@ -307,7 +309,7 @@ TEST_F(Hostile, HeadersPastTheLimitsAreRefusedBeforeDecoding) {
 // 256 MB cap (under a generous one) to show that it is the decoder's own
 // limit that holds, not the process's.
 TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
-    const std::string reason = "too large to decode in the memory available (at most 1024 MiB)";
+    const std::string reason = "decoding needed more than 1024 MiB";
     Limits roomy;
     roomy.addressSpace = 8ULL << 30;
     struct Case {
@@ -491,9 +493,11 @@ TEST_F(Hostile, ARecoveredFaultConvertsWithOneWarningLine) {
          "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb"},
     };
     for (const Case& c : cases) {
-        const Outcome o = convertBytes("recovered.jpg", c.bytes);
+        const Outcome o = convertBytes("recovered.jpg", c.bytes, {}, {});
         EXPECT_EQ(o.how, Handled::Converted) << c.name << ": " << o.run.describe();
         EXPECT_EQ(o.reason, c.warning) << c.name;
+        // -q: not even that line.
+        EXPECT_EQ(convertBytes("recovered.jpg", c.bytes).run.err, "") << c.name;
     }
 }
 
