@@ -56,9 +56,10 @@ double secondsFor(const SandboxLimits& limits, bool sizeKnown, double width, dou
 
 std::string secondsText(double s) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", s);
+    std::snprintf(text, sizeof text, "%.2f", s);
     std::string t = text;
-    if (t.size() > 2 && t.compare(t.size() - 2, 2, ".0") == 0) t.resize(t.size() - 2);
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
     return t;
 }
 
