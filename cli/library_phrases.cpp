@@ -42,11 +42,11 @@ const Phrase* findPhrase(const std::string& message) {
 
 std::string cleanLibraryMessage(const std::string& what) {
     std::string s = what;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     if (auto by = s.find(" reported by "); by != std::string::npos) s.erase(by);
     if (auto colon = s.find(": "); colon != std::string::npos && s.find(' ') > colon)
         s.erase(0, colon + 2);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     // The detail is often the file name, which a blob does not have.
     for (const char* empty : {" ()", ", )"}) {
         for (auto at = s.find(empty); at != std::string::npos; at = s.find(empty)) {

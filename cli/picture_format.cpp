@@ -88,7 +88,7 @@ bool tiffSize(const Bytes& b, PictureFormat& f) {
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::size_t e = ifd + 2 + 12 * std::size_t{i};
         if (!b.has(e, 12)) return false;
-        const std::uint32_t tag = get(e, 2), type = get(e, 2 + 2);
+        const std::uint32_t tag = get(e, 2), type = get(e + 2, 2);
         if (tag != 256 && tag != 257) continue;
         const std::uint64_t v = type == 3 ? get(e + 8, 2) : type == 4 ? get(e + 8, 4) : 0;
         (tag == 256 ? w : h) = v;
