@@ -1,15 +1,19 @@
 #include "decode_sandbox.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -40,14 +44,17 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// The child's descriptors: where its answer goes and the picture file.
-constexpr int kAnswerFd = 3, kPictureFd = 4;
+// The child's one descriptor besides the picture it reads: a socket to the
+// parent, requests and pictures' descriptors in, answers out.
+constexpr int kChannelFd = 3;
 
 // The answer is a few records: a tag, a length, the bytes.
 enum Tag : char { kHeader = 'H', kWarning = 'W', kError = 'E', kPixels = 'P' };
 constexpr std::size_t kMaxAnswer = 1 << 20;
 
-scmp_filter_ctx filter = nullptr;
+// The filter's program, made once in the parent: compiling it in each
+// child would cost more than the fork.
+std::vector<sock_filter> filterProgram;
 
 double secondsFor(const SandboxLimits& limits, bool sizeKnown, double width, double height) {
     if (limits.seconds > 0) return limits.seconds;
@@ -67,7 +74,7 @@ std::string secondsText(double s) {
 
 void sendAll(const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = write(kAnswerFd, data, size);
+        const ssize_t n = write(kChannelFd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) _exit(1);
         data += n;
@@ -75,23 +82,30 @@ void sendAll(const char* data, std::size_t size) {
     }
 }
 
-void send(Tag tag, const std::string& payload) {
-    std::string record(1, tag);
+std::string record(Tag tag, const std::string& payload) {
+    std::string r(1, tag);
     const auto n = static_cast<std::uint32_t>(payload.size());
-    record.append(reinterpret_cast<const char*>(&n), sizeof n);
-    record += payload;
-    sendAll(record.data(), record.size());
+    r.append(reinterpret_cast<const char*>(&n), sizeof n);
+    return r + payload;
+}
+
+void send(Tag tag, const std::string& payload) {
+    const std::string r = record(tag, payload);
+    sendAll(r.data(), r.size());
 }
 
 std::uint64_t decoderMiB = kMaxDecoderMemory >> 20;
 
-[[noreturn]] void sendError(LoadError error) {
+void sendError(LoadError error) {
     if (error.kind == Kind::NeedsMemory) error.detail = std::to_string(decoderMiB);
     send(kError, std::string(1, static_cast<char>(error.kind)) + error.detail);
-    _exit(0);
 }
 
-void onFatal(const std::string& reason) { sendError({Kind::Damaged, reason}); }
+// The library cannot go on: the answer is sent and the child ends.
+void onFatal(const std::string& reason) {
+    sendError({Kind::Damaged, reason});
+    _exit(0);
+}
 
 // The address space the process holds now, before the picture.
 std::uint64_t addressSpaceInUse() {
@@ -121,50 +135,90 @@ void capAddressSpace() {
     setrlimit(RLIMIT_AS, &as);
 }
 
+// Only the channel to the parent stays open; standard input, output and
+// error are /dev/null for reading, so that nothing written there goes out.
+void arrangeDescriptors(int channel) {
+    const int c = fcntl(channel, F_DUPFD, 10);
+    const int null = open("/dev/null", O_RDONLY);
+    if (c < 0 || null < 0) _exit(1);
+    for (int std = 0; std < 3; ++std) dup2(null, std);
+    if (dup2(c, kChannelFd) < 0) _exit(1);
+    if (syscall(SYS_close_range, kChannelFd + 1, ~0U, 0) != 0)
+        for (int fd = kChannelFd + 1; fd < 1024; ++fd) close(fd);
+}
+
+// The CPU time this picture may use on top of what the child has used.
 void capCpu(double seconds) {
-    const auto s = static_cast<rlim_t>(std::ceil(seconds)) + 1;
-    rlimit cpu{s, s + 1};
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + std::ceil(seconds) + 1);
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
-// Only the answer and the picture stay open; standard input, output and
-// error are /dev/null for reading, so that nothing written there goes out.
-void arrangeDescriptors(int answer, int file) {
-    const int a = fcntl(answer, F_DUPFD, 10), f = fcntl(file, F_DUPFD, 10);
-    const int null = open("/dev/null", O_RDONLY);
-    if (a < 0 || f < 0 || null < 0) _exit(1);
-    for (int std = 0; std < 3; ++std) dup2(null, std);
-    if (dup2(a, kAnswerFd) < 0 || dup2(f, kPictureFd) < 0) _exit(1);
-    if (syscall(SYS_close_range, kPictureFd + 1, ~0U, 0) != 0)
-        for (int fd = kPictureFd + 1; fd < 1024; ++fd) close(fd);
+struct Request {
+    Resample resample;
+    double seconds;  // 0: by the header
+};
+
+// Waits for the next request and the picture's descriptor; false when the
+// parent is gone.
+bool receive(Request& request, int& file) {
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io{&request, sizeof request};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = recvmsg(kChannelFd, &message, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != sizeof request) return false;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) return false;
+    std::memcpy(&file, CMSG_DATA(header), sizeof file);
+    return true;
 }
 
-[[noreturn]] void decodeChild(int answer, int file, Resample resample, const SandboxLimits& limits) {
-    arrangeDescriptors(answer, file);
-    capAddressSpace();
-    setDecoderFatalHook(onFatal);
-    limitDecoderThreads();
-
+void decodeOne(const Request& request, int file) {
     std::vector<std::uint8_t> bytes;
     LoadError error;
-    if (!readPictureFile(kPictureFd, bytes, error)) sendError(error);
-    close(kPictureFd);
+    const bool read = readPictureFile(file, bytes, error);
+    close(file);
+    if (!read) return sendError(error);
     const PictureFormat format = sniffFormat(bytes.data(), bytes.size());
-    if (!format.name) sendError({Kind::NotAPicture, ""});
-    if (format.sizeKnown) {
+    if (!format.name) return sendError({Kind::NotAPicture, ""});
+    // The parent gives a large picture more time once it knows the size;
+    // below a megapixel the time added is too small to wait for the news.
+    if (format.sizeKnown && format.width * format.height >= 1'000'000) {
         const std::uint64_t size[2] = {format.width, format.height};
         send(kHeader, std::string(reinterpret_cast<const char*>(size), sizeof size));
     }
-    capCpu(secondsFor(limits, format.sizeKnown, static_cast<double>(format.width),
+    capCpu(secondsFor(SandboxLimits{request.seconds}, format.sizeKnown, static_cast<double>(format.width),
                       static_cast<double>(format.height)));
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || seccomp_load(filter) != 0)
-        sendError({Kind::Unreadable, "the decoder's sandbox cannot be set up"});
-
     auto picture = std::make_unique<Picture>();
-    const LoadOutcome outcome = decodePicture(bytes.data(), bytes.size(), format, resample, *picture);
-    if (!outcome.ok) sendError(outcome.error);
-    if (!outcome.warning.empty()) send(kWarning, outcome.warning);
-    send(kPixels, std::string(reinterpret_cast<const char*>(picture->data()), sizeof(Picture)));
+    const LoadOutcome outcome = decodePicture(bytes.data(), bytes.size(), format, request.resample, *picture);
+    if (!outcome.ok) return sendError(outcome.error);
+    // One write, one wake-up of the parent.
+    std::string answer = outcome.warning.empty() ? std::string() : record(kWarning, outcome.warning);
+    answer += record(kPixels, std::string(reinterpret_cast<const char*>(picture->data()), sizeof(Picture)));
+    sendAll(answer.data(), answer.size());
+}
+
+[[noreturn]] void decoderChild(int channel) {
+    arrangeDescriptors(channel);
+    capAddressSpace();
+    setDecoderFatalHook(onFatal);
+    limitDecoderThreads();
+    sock_fprog program{static_cast<unsigned short>(filterProgram.size()), filterProgram.data()};
+    if (filterProgram.empty() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(2);
+    Request request;
+    for (int file; receive(request, file);) decodeOne(request, file);
     _exit(0);
 }
 
@@ -211,16 +265,12 @@ struct Answer {
     }
 };
 
-int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
-}  // namespace
-
-void prepareSandbox() {
-    if (filter) return;
+void buildFilter() {
+    if (!filterProgram.empty()) return;
     // Calls outside this list fail with EPERM: the decoder reads memory and
     // the descriptors it was given, and answers on one pipe.
-    filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-    auto allow = [](int call) { seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0); };
+    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    auto allow = [filter](int call) { seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0); };
     for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close),
                      SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(fcntl),
                      SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
@@ -229,100 +279,164 @@ void prepareSandbox() {
                      SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
                      SCMP_SYS(gettimeofday), SCMP_SYS(time), SCMP_SYS(times), SCMP_SYS(getrusage),
                      SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
-                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(uname), SCMP_SYS(access),
+                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname), SCMP_SYS(access),
                      SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(getcwd)})
         allow(call);
-    // Writing only the answer; raising a signal, as abort() does.
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kAnswerFd));
+    // Talking only to the parent; raising a signal, as abort() does.
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    // Setting its own CPU time cap for each picture.
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 1, SCMP_A0(SCMP_CMP_EQ, RLIMIT_CPU));
     allow(SCMP_SYS(tgkill));
     // The library may read its configuration files, never open one to write.
     const scmp_datum_t writeFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, writeFlags, 0));
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, writeFlags, 0));
+
+    // The program, through a pipe: libseccomp exports to a descriptor.
+    int exported[2];
+    if (pipe2(exported, O_CLOEXEC) == 0) {
+        if (seccomp_export_bpf(filter, exported[1]) == 0) {
+            close(exported[1]);
+            exported[1] = -1;
+            sock_filter instruction;
+            while (read(exported[0], &instruction, sizeof instruction) == sizeof instruction)
+                filterProgram.push_back(instruction);
+        }
+        close(exported[0]);
+        if (exported[1] >= 0) close(exported[1]);
+    }
+    seccomp_release(filter);
 }
 
-LoadOutcome decodeInSandbox(const std::string& path, Resample resample, const SandboxLimits& limits,
-                            Picture& picture) {
+int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+LoadError startError() { return {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)}; }
+
+}  // namespace
+
+struct DecoderPool::Child {
+    pid_t pid = -1;
+    int channel = -1, pidfd = -1;
+
+    bool start() {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+        pid = fork();
+        if (pid == 0) decoderChild(pair[1]);
+        close(pair[1]);
+        if (pid < 0) {
+            close(pair[0]);
+            return false;
+        }
+        channel = pair[0];
+        pidfd = openPidfd(pid);
+        return true;
+    }
+
+    // Ends the child and returns how it ended.
+    int stop(bool kill) {
+        if (pid < 0) return 0;
+        if (kill) ::kill(pid, SIGKILL);
+        close(channel);  // a waiting child sees the end of its requests
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (pidfd >= 0) close(pidfd);
+        pid = channel = pidfd = -1;
+        return status;
+    }
+};
+
+DecoderPool::DecoderPool(unsigned children, SandboxLimits limits) : limits_(limits) {
+    buildFilter();
+    for (unsigned i = 0; i < std::max(children, 1u); ++i) {
+        children_.push_back(std::make_unique<Child>());
+        children_.back()->start();  // a failure shows at the first picture
+    }
+}
+
+DecoderPool::~DecoderPool() {
+    for (auto& child : children_) child->stop(false);
+}
+
+LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resample resample, Picture& picture) {
     LoadOutcome outcome;
+    Child& child = *children_.at(index);
     const int file = openPictureFile(path, outcome.error);
     if (file < 0) return outcome;
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (child.pid < 0 && !child.start()) {
         close(file);
-        outcome.error = {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)};
+        outcome.error = startError();
         return outcome;
     }
+
+    Request request{resample, limits_.seconds};
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io{&request, sizeof request};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &file, sizeof file);
     const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) decodeChild(pipeFds[1], file, resample, limits);
-    close(pipeFds[1]);
+    const bool sent = sendmsg(child.channel, &message, MSG_NOSIGNAL) == sizeof request;
     close(file);
-    if (pid < 0) {
-        close(pipeFds[0]);
-        outcome.error = {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)};
-        return outcome;
-    }
-    const int pidfd = openPidfd(pid);
 
     Answer answer;
-    bool open = true, exited = false, killed = false, garbled = false;
-    double seconds = secondsFor(limits, false, 0, 0);
-    while (!exited) {
-        if (answer.header) seconds = secondsFor(limits, true, answer.width, answer.height);
+    bool ended = !sent, killed = false, garbled = false;
+    double seconds = secondsFor(limits_, false, 0, 0);
+    while (!ended && !answer.error && !answer.pixels) {
+        if (answer.header) seconds = secondsFor(limits_, true, answer.width, answer.height);
         const auto deadline = start + std::chrono::duration<double>(seconds);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            kill(pid, SIGKILL);
             killed = true;
             break;
         }
-        pollfd fds[2] = {{open ? pipeFds[0] : -1, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        const int ready = poll(fds, pidfd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)) + 1);
+        pollfd fds[2] = {{child.channel, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
+        const int ready = poll(fds, child.pidfd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)) + 1);
         if (ready < 0 && errno != EINTR) break;
-        if (open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[64 << 10];
-            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            const ssize_t n = read(child.channel, buffer, sizeof buffer);
             if (n > 0) {
                 answer.bytes.append(buffer, static_cast<std::size_t>(n));
-                if (!answer.parse() || answer.bytes.size() > kMaxAnswer) {
-                    garbled = true;
-                    kill(pid, SIGKILL);
-                    break;
-                }
+                garbled = !answer.parse() || answer.bytes.size() > kMaxAnswer;
+                if (garbled) break;
             } else if (n == 0 || errno != EINTR) {
-                open = false;
+                ended = true;
             }
+        } else if (child.pidfd >= 0 && (fds[1].revents & POLLIN)) {
+            ended = true;
         }
-        if (pidfd < 0 && !open) break;  // no pidfd: the closed pipe is the end
-        if (pidfd >= 0 && (fds[1].revents & POLLIN)) exited = true;
     }
-    // Whatever is left in the pipe of an ended child.
-    if (exited && open && !killed && !garbled) {
-        char buffer[64 << 10];
-        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            answer.bytes.append(buffer, static_cast<std::size_t>(n));
-        garbled = !answer.parse();
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (pidfd >= 0) close(pidfd);
 
-    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (killed || signal == SIGXCPU) {
-        outcome.error = {Kind::TooSlow, secondsText(seconds)};
-    } else if (signal != 0) {
-        outcome.error = {Kind::Crashed, "signal " + std::to_string(signal)};
-    } else if (garbled || !(answer.error || answer.pixels)) {
-        outcome.error = {Kind::Crashed, "exit status " + std::to_string(WEXITSTATUS(status))};
-    } else if (answer.error) {
-        outcome.error = answer.reason;
-    } else {
+    if (answer.pixels && !garbled) {
         std::memcpy(picture.data(), answer.bytes.data() + answer.pixelsAt, sizeof(Picture));
         outcome.warning = answer.warning;
         outcome.ok = true;
+        return outcome;
     }
+    // A child that refused a picture is not trusted with the next one.
+    const int status = child.stop(!answer.error || killed || garbled);
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (killed || signal == SIGXCPU)
+        outcome.error = {Kind::TooSlow, secondsText(seconds)};
+    else if (answer.error && !garbled)
+        outcome.error = answer.reason;
+    else if (signal != 0 && signal != SIGKILL)
+        outcome.error = {Kind::Crashed, "signal " + std::to_string(signal)};
+    else if (!sent)
+        outcome.error = startError();
+    else
+        outcome.error = {Kind::Crashed, signal ? "signal " + std::to_string(signal)
+                                               : "exit status " + std::to_string(WEXITSTATUS(status))};
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 // tavorin-convert: pictures to GRAPH 65 drawing programs.
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -115,7 +116,7 @@ bool writeToStdout(const ScreenGrid& grid, bool optimise, WriteResult& result) {
     return true;
 }
 
-Report convert(const std::string& image, const Options& opt) {
+Report convert(const std::string& image, const Options& opt, cli::DecoderPool& decoders, unsigned decoder) {
     Report report;
     const bool toStdout = opt.output == "-";
     const std::string output = opt.output.empty() ? defaultOutput(image) : opt.output;
@@ -136,7 +137,7 @@ Report convert(const std::string& image, const Options& opt) {
     }
 
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::decodeInSandbox(image, opt.resample, opt.limits, *picture);
+    const cli::LoadOutcome loaded = decoders.decode(decoder, image, opt.resample, *picture);
     if (!loaded.ok) {
         fail(report, image, cli::describe(loaded.error));
         return report;
@@ -194,8 +195,8 @@ Report convert(const std::string& image, const Options& opt) {
     return report;
 }
 
-// Converts the pictures `jobs` at a time, each decoded in its own sandboxed
-// child; reports come out in the order of the command line.
+// Converts the pictures `jobs` at a time, each thread with its own sandboxed
+// decoding child; reports come out in the order of the command line.
 bool convertAll(const Options& opt) {
     const std::size_t count = opt.images.size();
     unsigned jobs = opt.jobs;
@@ -204,13 +205,15 @@ bool convertAll(const Options& opt) {
         CPU_ZERO(&cpus);
         jobs = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned>(CPU_COUNT(&cpus)) : 1;
     }
+    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
+    cli::DecoderPool decoders(jobs, opt.limits);
     bool allConverted = true;
     auto print = [&](const Report& report) {
         std::cerr << report.text << std::flush;
         allConverted = report.ok && allConverted;
     };
-    if (jobs <= 1 || count <= 1) {
-        for (const std::string& image : opt.images) print(convert(image, opt));
+    if (jobs <= 1) {
+        for (const std::string& image : opt.images) print(convert(image, opt, decoders, 0));
         return allConverted;
     }
 
@@ -220,10 +223,10 @@ bool convertAll(const Options& opt) {
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
-    for (unsigned w = 0; w < std::min<std::size_t>(jobs, count); ++w)
-        workers.emplace_back([&] {
+    for (unsigned w = 0; w < jobs; ++w)
+        workers.emplace_back([&, w] {
             for (std::size_t i; (i = next++) < count;) {
-                Report report = convert(opt.images[i], opt);
+                Report report = convert(opt.images[i], opt, decoders, w);
                 std::lock_guard lock(mutex);
                 reports[i] = std::move(report);
                 done[i] = true;
@@ -244,6 +247,12 @@ bool convertAll(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard stream is held by /dev/null opened the other way, so
+    // that no file or pipe the converter opens takes its place (and the
+    // program's text with it) while writing to it still fails.
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+            return 2;
     CLI::App app{"Turns pictures into drawing programs for the Casio GRAPH 65 calculator.\n"
                  "Each picture is shown at 127 x 63, classified into the calculator's colours\n"
                  "and written as one statement a line (CR LF).",
@@ -297,6 +306,5 @@ int main(int argc, char** argv) {
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
-    tavorin::cli::prepareSandbox();
     return convertAll(opt) ? 0 : 1;
 }
