@@ -23,7 +23,7 @@ FatalHook fatalHook = nullptr;
 
 std::string handlerText(const char* reason, const char* description) {
     std::string text = reason ? reason : "";
-    if (description && *description) text += std::string(" (") + description + ")";
+    if (description && *description) text.append(" (").append(description).append(")");
     return text;
 }
 
@@ -53,10 +53,10 @@ LoadError decoderError(const Magick::Exception& e) {
 }
 
 LoadError sizeError(unsigned long long w, unsigned long long h) {
-    const std::string size = "picture of " + std::to_string(w) + " x " + std::to_string(h);
-    if (w > kMaxSide || h > kMaxSide)
-        return {Kind::TooLarge, size + " exceeds the limit of " + std::to_string(kMaxSide) + " pixels a side"};
-    if (w * h > kMaxPixels) return {Kind::TooLarge, size + " exceeds the limit of 250 megapixels"};
+    std::string text = "picture of ";
+    text.append(std::to_string(w)).append(" x ").append(std::to_string(h)).append(" exceeds the limit of ");
+    if (w > kMaxSide || h > kMaxSide) return {Kind::TooLarge, text.append(std::to_string(kMaxSide)).append(" pixels a side")};
+    if (w * h > kMaxPixels) return {Kind::TooLarge, text.append("250 megapixels")};
     return {Kind::Unreadable, ""};
 }
 

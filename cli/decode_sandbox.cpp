@@ -284,6 +284,13 @@ void buildFilter() {
         allow(call);
     // Talking only to the parent; raising a signal, as abort() does.
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    if (kSanitized) {
+        // The sanitizers probe memory through a pipe of their own and
+        // write their reports to standard error.
+        allow(SCMP_SYS(pipe2));
+        allow(SCMP_SYS(pipe));
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_NE, kChannelFd));
+    }
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
     // Setting its own CPU time cap for each picture.
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 1, SCMP_A0(SCMP_CMP_EQ, RLIMIT_CPU));
