@@ -1,27 +1,26 @@
 // tavorin-convert: pictures to GRAPH 65 drawing programs.
 #include <CLI/CLI.hpp>
-
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sstream>
-#include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "code_file.h"
+#include "calculator_options.h"
+#include "calculator_output.h"
 #include "decode_sandbox.h"
-#include "optimise.h"
+#include "output_plan.h"
 #include "preview_png.h"
 #include "replace_file.h"
 #include "tavorin.h"
@@ -40,28 +39,30 @@ struct Options {
     bool optimise = false;
     bool force = false;
     bool quiet = false;
-    unsigned jobs = 0;  // 0: one for each core
+    unsigned jobs = 0;  // 0: one for each processor
     cli::SandboxLimits limits;
+    cli::CalculatorOptions calculator;
     std::vector<std::string> images;
+
+    bool album() const {
+        return calculator.format == cli::Format::Cat && !output.empty() && images.size() > 1;
+    }
 };
 
-// A name as a message shows it: control characters escaped, so that every
-// message stays one line whatever the file is called.
-std::string shown(const std::string& name) {
-    if (name.empty()) return "''";
+// A message line as it is shown: control characters (in a file name, say)
+// escaped, so that every message stays one line.
+std::string oneLine(const std::string& text) {
     std::string s;
-    for (const char c : name) {
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            s += "\\\\";
-        } else if (u < 0x20 || u == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
-        } else {
+        if (u >= 0x20 && u != 0x7f) {
             s += c;
+            continue;
         }
+        static const char hex[] = "0123456789abcdef";
+        s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
     }
-    return s;
+    return s + '\n';
 }
 
 // What one picture's conversion has to say, printed in the order of the
@@ -69,78 +70,57 @@ std::string shown(const std::string& name) {
 struct Report {
     bool ok = false;
     std::string text;
+
+    void line(const std::string& text_) { text += oneLine(text_); }
 };
 
-bool fail(Report& report, const std::string& file, const std::string& reason) {
-    report.text += std::string(kProgram) + ": " + shown(file) + ": " + reason + '\n';
-    return false;
+void fail(Report& report, const std::string& file, const std::string& reason) {
+    report.line(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + reason);
 }
 
-std::string defaultOutput(const std::string& image) {
+std::string defaultOutput(const std::string& image, const std::string& extension) {
     const auto slash = image.find_last_of('/');
     const auto dot = image.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        return image.substr(0, dot) + ".txt";
-    return image + ".txt";
+        return image.substr(0, dot) + extension;
+    return image + extension;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool samePath(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// Writes the program to standard output; a closed or full output is a failure.
-bool writeToStdout(const ScreenGrid& grid, bool optimise, WriteResult& result) {
-    std::ostringstream text;
-    result.statements = optimise ? writeOptimisedProgram(text, grid) : writeProgram(text, grid);
-    const std::string bytes = text.str();
-    result.bytes = bytes.size();
+// Writes the file to standard output; a closed or full output is a failure.
+std::error_code writeToStdout(const std::string& bytes) {
     std::cout.flush();
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        result.error = {errno ? errno : EIO, std::generic_category()};
+        const std::error_code error{errno ? errno : EIO, std::generic_category()};
         std::clearerr(stdout);
-        return false;
+        return error;
     }
-    return true;
+    return {};
 }
 
-Report convert(const std::string& image, const Options& opt, cli::DecoderPool& decoders, unsigned decoder) {
-    Report report;
-    const bool toStdout = opt.output == "-";
-    const std::string output = opt.output.empty() ? defaultOutput(image) : opt.output;
-
-    if (!toStdout) {
-        if (samePath(output, image)) {
-            fail(report, image, "output " + shown(output) + " is the picture itself");
-            return report;
-        }
-        if (isFolder(output)) {
-            fail(report, image, "output " + shown(output) + " is a folder");
-            return report;
-        }
-        if (!opt.force && exists(output)) {
-            fail(report, image, "output " + shown(output) + " already exists (use --force to replace it)");
-            return report;
-        }
+// Writes the bytes to standard output for "-", else prepares them in file,
+// to be published with the picture's other files. Empty on success, else
+// the reason.
+std::string prepareOutput(const std::string& output, const std::string& bytes, Existing existing,
+                          PendingFile& file) {
+    if (output == "-") {
+        if (const std::error_code error = writeToStdout(bytes)) return "cannot write to standard output: " + error.message();
+        return {};
     }
+    const auto write = [&](std::ostream& out) { return static_cast<bool>(out << bytes); };
+    if (const std::error_code error = file.prepare(output, write, existing))
+        return cli::writeFailure("output", output, error);
+    return {};
+}
 
+// The picture's calculator screen, or null once the failure is reported.
+std::unique_ptr<ScreenGrid> screenOf(const std::string& image, const Options& opt, cli::DecoderPool& decoders,
+                                     unsigned decoder, Report& report) {
     auto picture = std::make_unique<Picture>();
     const cli::LoadOutcome loaded = decoders.decode(decoder, image, opt.resample, *picture);
     if (!loaded.ok) {
         fail(report, image, cli::describe(loaded.error));
-        return report;
+        return nullptr;
     }
     if (!loaded.warning.empty() && !opt.quiet) fail(report, image, "warning: " + loaded.warning);
 
@@ -148,64 +128,132 @@ Report convert(const std::string& image, const Options& opt, cli::DecoderPool& d
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(*picture, *samples);
     classifyCells(*samples, opt.mode, *grid);
+    return grid;
+}
 
-    // Every file of the picture is made complete before any replaces what
-    // was there, so a failure leaves all of them as they were.
-    PendingFile previewFile;
+const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
+
+// Says what the size calls for; false when it is a failure.
+bool sizeAllowed(Report& report, const std::string& file, std::uint64_t storedSize, bool several,
+                 const Options& opt) {
+    const cli::SizeVerdict verdict = cli::judgeSize(storedSize, opt.calculator.maxSize, opt.optimise, several);
+    if (!verdict.message.empty()) fail(report, file, verdict.message);
+    return !verdict.fails;
+}
+
+std::string outputOf(const std::string& image, const Options& opt) {
+    return opt.output.empty() ? defaultOutput(image, opt.calculator.extension()) : opt.output;
+}
+
+// Converts one picture whose outputs were claimed (`refusal` empty) or refused.
+Report convert(const std::string& image, const std::string& refusal, const Options& opt,
+               const cli::OutputPlan& plan, cli::DecoderPool& decoders, unsigned decoder) {
+    Report report;
+    const bool toStdout = opt.output == "-";
+    const std::string output = outputOf(image, opt);
+    if (!refusal.empty()) {
+        fail(report, image, refusal);
+        return report;
+    }
+
+    const auto grid = screenOf(image, opt, decoders, decoder, report);
+    if (!grid) return report;
+
+    // Every file of the picture is made complete before any is published,
+    // so a failure leaves all of them as they were.
+    PendingFile previewFile, programFile;
     if (!opt.preview.empty()) {
-        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid)) {
-            fail(report, image, "cannot write " + shown(opt.preview) + ": " + ec.message());
+        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid, plan.existing())) {
+            fail(report, image, cli::writeFailure("preview", opt.preview, ec));
             return report;
         }
     }
 
-    WriteResult result;
-    if (toStdout) {
-        if (!writeToStdout(*grid, opt.optimise, result)) {
-            fail(report, image, "cannot write to standard output: " + result.error.message());
-            return report;
-        }
-    } else {
-        PendingFile programFile;
-        prepareCodeFile(programFile, output, *grid, opt.optimise ? writeOptimisedProgram : writeProgram,
-                        result);
-        if (!result.error) result.error = programFile.commit();
-        if (result.error) {
-            fail(report, image, "cannot write " + shown(output) + ": " + result.error.message());
-            return report;
-        }
+    const cli::BuiltProgram program = cli::buildProgram(*grid, opt.calculator.settings(opt.optimise));
+    if (!sizeAllowed(report, image, program.storedSize, false, opt)) return report;
+    const std::string name = opt.calculator.name.empty() ? cli::programNameForPicture(image) : opt.calculator.name;
+    const std::string bytes = cli::programFile(program, opt.calculator.format, name);
+    if (const std::string why = prepareOutput(output, bytes, plan.existing(), programFile); !why.empty()) {
+        fail(report, image, why);
+        return report;
     }
 
-    if (!opt.preview.empty()) {
-        if (auto ec = previewFile.commit()) {
-            fail(report, image, "cannot write " + shown(opt.preview) + ": " + ec.message());
-            return report;
-        }
+    const std::string published = cli::publishTogether(toStdout ? nullptr : &programFile, output,
+                                                     opt.preview.empty() ? nullptr : &previewFile, opt.preview);
+    if (!published.empty()) {
+        fail(report, image, published);
+        return report;
     }
 
     if (!opt.quiet) {
-        std::ostringstream line;
-        line << shown(image) << " -> " << (toStdout ? "(standard output)" : shown(output)) << ": "
-             << (opt.mode == DisplayMode::Colour ? "colour" : "monochrome") << ", " << result.statements
-             << (result.statements == 1 ? " statement, " : " statements, ") << result.bytes << " bytes";
-        if (!opt.preview.empty()) line << ", preview " << shown(opt.preview);
-        report.text += line.str() + '\n';
+        std::string summary = image + " -> " + (toStdout ? "(standard output)" : output) + ": " +
+                              cli::programSummary(modeName(opt.mode), program, bytes.size());
+        if (!opt.preview.empty()) summary += ", preview " + opt.preview;
+        report.line(summary);
     }
     report.ok = true;
     return report;
 }
 
-// Converts the pictures `jobs` at a time, each thread with its own sandboxed
-// decoding child; reports come out in the order of the command line.
-bool convertAll(const Options& opt) {
-    const std::size_t count = opt.images.size();
-    unsigned jobs = opt.jobs;
-    if (jobs == 0) {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        jobs = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned>(CPU_COUNT(&cpus)) : 1;
+// Several pictures in one CAT file: written whole, or not at all when any
+// picture fails. Its pictures are decoded one after another.
+Report convertAlbum(const Options& opt, cli::OutputPlan& plan) {
+    Report report;
+    if (const std::string refusal = plan.claim(opt.images.front(), {opt.output, {}}); !refusal.empty()) {
+        fail(report, opt.images.front(), refusal);
+        return report;
     }
-    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
+    cli::DecoderPool decoders(1, opt.limits);
+    const std::vector<std::string> names = cli::albumNames(opt.images, opt.calculator.name);
+    cli::Album album(opt.calculator.settings(opt.optimise));
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < opt.images.size(); ++i) {
+        const auto grid = screenOf(opt.images[i], opt, decoders, 0, report);
+        if (grid)
+            album.add(opt.images[i], names[i], *grid);
+        else
+            ++failed;
+    }
+    const bool toStdout = opt.output == "-";
+    const std::string target = toStdout ? "(standard output)" : opt.output;
+    if (failed > 0) {
+        fail(report, target,
+             "not written: " + std::to_string(failed) + " of " + std::to_string(opt.images.size()) +
+                 " pictures failed");
+        return report;
+    }
+    if (!sizeAllowed(report, target, album.storedSize(), true, opt)) return report;
+    PendingFile file;
+    std::string why = prepareOutput(opt.output, album.file(), plan.existing(), file);
+    if (why.empty()) why = cli::publishTogether(toStdout ? nullptr : &file, opt.output, nullptr, {});
+    if (!why.empty()) {
+        fail(report, target, why);
+        return report;
+    }
+    if (!opt.quiet)
+        for (const cli::Album::Record& r : album.records())
+            report.line(r.picture + " -> " + target + " (" + r.name +
+                        "): " + cli::programSummary(modeName(opt.mode), r.program, r.bytes.size()));
+    report.ok = true;
+    return report;
+}
+
+unsigned processors() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned>(CPU_COUNT(&cpus)) : 1;
+}
+
+// Converts the pictures `jobs` at a time, each thread with its own sandboxed
+// decoding child; reports come out in the order of the command line. The
+// outputs are claimed first, in that order, so that which of two pictures
+// with one output is refused does not depend on which finishes first.
+bool convertAll(const Options& opt, cli::OutputPlan& plan) {
+    const std::size_t count = opt.images.size();
+    std::vector<std::string> refusals;
+    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview}));
+
+    const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
     cli::DecoderPool decoders(jobs, opt.limits);
     bool allConverted = true;
     auto print = [&](const Report& report) {
@@ -213,7 +261,7 @@ bool convertAll(const Options& opt) {
         allConverted = report.ok && allConverted;
     };
     if (jobs <= 1) {
-        for (const std::string& image : opt.images) print(convert(image, opt, decoders, 0));
+        for (std::size_t i = 0; i < count; ++i) print(convert(opt.images[i], refusals[i], opt, plan, decoders, 0));
         return allConverted;
     }
 
@@ -226,7 +274,7 @@ bool convertAll(const Options& opt) {
     for (unsigned w = 0; w < jobs; ++w)
         workers.emplace_back([&, w] {
             for (std::size_t i; (i = next++) < count;) {
-                Report report = convert(opt.images[i], opt, decoders, w);
+                Report report = convert(opt.images[i], refusals[i], opt, plan, decoders, w);
                 std::lock_guard lock(mutex);
                 reports[i] = std::move(report);
                 done[i] = true;
@@ -255,7 +303,8 @@ int main(int argc, char** argv) {
             return 2;
     CLI::App app{"Turns pictures into drawing programs for the Casio GRAPH 65 calculator.\n"
                  "Each picture is shown at 127 x 63, classified into the calculator's colours\n"
-                 "and written as one statement a line (CR LF).",
+                 "and written as one statement a line (CR LF), or as a CAT file for the\n"
+                 "calculator's link software.",
                  kProgram};
     Options opt;
 
@@ -263,7 +312,7 @@ int main(int argc, char** argv) {
     app.add_option("-m,--mode", mode, "monochrome (blue on blank) or colour (blue, green, orange)")
         ->check(CLI::IsMember({"monochrome", "colour", "color"}, CLI::ignore_case))
         ->capture_default_str();
-    app.add_option("-o,--output", opt.output, "program file (one IMAGE only; - for standard output)")
+    app.add_option("-o,--output", opt.output, "program file (one IMAGE only, or several into one CAT file; - for standard output)")
         ->type_name("FILE");
     app.add_option("-p,--preview", opt.preview, "preview PNG, 256 x 128 (one IMAGE only)")
         ->type_name("FILE.png");
@@ -272,9 +321,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--optimise,--optimize", opt.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
-    app.add_flag("-f,--force", opt.force, "replace an existing output file");
+    cli::addCalculatorOptions(app, opt.calculator);
+    app.add_flag("-f,--force", opt.force, "replace an existing program or preview file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
-    app.add_option("-j,--jobs", opt.jobs, "pictures converted at a time (default: one for each core)")
+    app.add_option("-j,--jobs", opt.jobs, "pictures converted at a time (default: one for each processor)")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
     app.add_option("--decode-limit", opt.limits.seconds,
@@ -287,8 +337,9 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-        if ((!opt.output.empty() || !opt.preview.empty()) && opt.images.size() > 1)
-            throw CLI::ValidationError("--output and --preview take one IMAGE only");
+        if (!opt.preview.empty() && opt.images.size() > 1)
+            throw CLI::ValidationError("--preview takes one IMAGE only");
+        cli::checkCalculatorOptions(opt.calculator, opt.images.size(), !opt.output.empty());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
@@ -306,5 +357,11 @@ int main(int argc, char** argv) {
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
-    return convertAll(opt) ? 0 : 1;
+    cli::OutputPlan plan(opt.images, opt.force);
+    if (opt.album()) {
+        const Report report = convertAlbum(opt, plan);
+        std::cerr << report.text;
+        return report.ok ? 0 : 1;
+    }
+    return convertAll(opt, plan) ? 0 : 1;
 }
