@@ -318,6 +318,22 @@ void buildFilter() {
 
 int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+bool sendRequest(int channel, Request request, int file) {
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io{&request, sizeof request};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &file, sizeof file);
+    return sendmsg(channel, &message, MSG_NOSIGNAL) == sizeof request;
+}
+
 LoadError startError() { return {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)}; }
 
 }  // namespace
@@ -378,21 +394,13 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
         return outcome;
     }
 
-    Request request{resample, limits_.seconds};
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec io{&request, sizeof request};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &file, sizeof file);
     const auto start = Clock::now();
-    const bool sent = sendmsg(child.channel, &message, MSG_NOSIGNAL) == sizeof request;
+    Request request{resample, limits_.seconds};
+    bool sent = sendRequest(child.channel, request, file);
+    if (!sent) {  // the child is gone since its last picture: a new one
+        child.stop(true);
+        sent = child.start() && sendRequest(child.channel, request, file);
+    }
     close(file);
 
     Answer answer;
