@@ -52,8 +52,8 @@ constexpr int kChannelFd = 3;
 enum Tag : char { kHeader = 'H', kWarning = 'W', kError = 'E', kPixels = 'P' };
 constexpr std::size_t kMaxAnswer = 1 << 20;
 
-// The filter's program, made once in the parent: compiling it in each
-// child would cost more than the fork.
+// The filter's program, compiled once in the parent; each child installs it
+// as it starts, before it reads any picture.
 std::vector<sock_filter> filterProgram;
 
 double secondsFor(const SandboxLimits& limits, bool sizeKnown, double width, double height) {
@@ -267,8 +267,9 @@ struct Answer {
 
 void buildFilter() {
     if (!filterProgram.empty()) return;
-    // Calls outside this list fail with EPERM: the decoder reads memory and
-    // the descriptors it was given, and answers on one pipe.
+    // Calls outside this list fail with EPERM: the decoder works in memory
+    // on the descriptors it is given, opens no file, and answers on one
+    // socket.
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     auto allow = [filter](int call) { seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0); };
     for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close),
@@ -279,10 +280,9 @@ void buildFilter() {
                      SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
                      SCMP_SYS(gettimeofday), SCMP_SYS(time), SCMP_SYS(times), SCMP_SYS(getrusage),
                      SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
-                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname), SCMP_SYS(access),
-                     SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(getcwd)})
+                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname), SCMP_SYS(tgkill)})
         allow(call);
-    // Talking only to the parent; raising a signal, as abort() does.
+    // Talking only to the parent (tgkill above: raising a signal, as abort() does).
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
     if (kSanitized) {
         // The sanitizers probe memory through a pipe of their own and
@@ -292,13 +292,11 @@ void buildFilter() {
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_NE, kChannelFd));
     }
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
-    // Setting its own CPU time cap for each picture.
+    // Setting its own CPU time cap for each picture (glibc's setrlimit is
+    // the prlimit64 call on the process itself).
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 1, SCMP_A0(SCMP_CMP_EQ, RLIMIT_CPU));
-    allow(SCMP_SYS(tgkill));
-    // The library may read its configuration files, never open one to write.
-    const scmp_datum_t writeFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, writeFlags, 0));
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, writeFlags, 0));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                     SCMP_A1(SCMP_CMP_EQ, RLIMIT_CPU));
 
     // The program, through a pipe: libseccomp exports to a descriptor.
     int exported[2];
