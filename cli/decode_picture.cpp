@@ -32,7 +32,8 @@ void onWarning(const MagickLib::ExceptionType, const char* reason, const char* d
     if (handlerWarning.empty() && !libraryChatter(text)) handlerWarning = libraryWarning(text);
 }
 
-void onFatal(const MagickLib::ExceptionType, const char* reason, const char* description) {
+// The library's handler type is noreturn in its GNU spelling, which clang matches.
+__attribute__((noreturn)) void onFatal(const MagickLib::ExceptionType, const char* reason, const char* description) {
     const std::string text = cleanLibraryMessage(handlerText(reason, description));
     if (fatalHook) fatalHook(text);
     std::abort();
