@@ -32,6 +32,17 @@ constexpr const char* kChatter[] = {
     "Extending attribute value text is deprecated",
 };
 
+// A count of 16 digits or more is a negative number read as unsigned, or
+// the like: it tells the user nothing.
+bool hasAbsurdNumber(const std::string& message) {
+    std::size_t digits = 0;
+    for (const char c : message) {
+        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+        if (digits >= 16) return true;
+    }
+    return false;
+}
+
 const Phrase* findPhrase(const std::string& message) {
     for (const Phrase& p : kPhrases)
         if (message.find(p.phrase) != std::string::npos) return &p;
@@ -63,13 +74,14 @@ std::string cleanLibraryMessage(const std::string& what) {
 LoadError libraryError(const std::string& message, LoadError::Kind fallback) {
     const std::string clean = cleanLibraryMessage(message);
     if (const Phrase* p = findPhrase(clean)) return {p->kind, p->detail ? p->detail : clean};
-    return {fallback, clean};
+    return {fallback, hasAbsurdNumber(clean) ? std::string() : clean};
 }
 
 std::string libraryWarning(const std::string& message) {
     const std::string clean = cleanLibraryMessage(message);
     const Phrase* p = findPhrase(clean);
-    return p && p->detail && *p->detail ? p->detail : clean;
+    if (p && p->detail && *p->detail) return p->detail;
+    return hasAbsurdNumber(clean) ? "the file is damaged" : clean;
 }
 
 bool libraryChatter(const std::string& message) {

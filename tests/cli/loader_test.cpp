@@ -41,6 +41,10 @@ TEST(LibraryPhrases, OtherMessagesKeepTheirReasonOnOneLine) {
               "damaged or incomplete file: Bogus marker length");
     EXPECT_EQ(libraryWarning("Corrupt JPEG data: 3 extraneous bytes before marker 0xdb (, )"),
               "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb ()");
+    // A byte count that is a negative number read as unsigned says nothing.
+    EXPECT_EQ(describe(libraryError("Read error; got 18446744072709551838 bytes (x)", LoadError::Kind::Damaged)),
+              "damaged or incomplete file");
+    EXPECT_EQ(libraryWarning("Read error; got 18446744072709551838 bytes (x)"), "the file is damaged");
     EXPECT_TRUE(libraryChatter("SetImageAttribute: Extending attribute value text is deprecated! (key=\"comment\")"));
     EXPECT_FALSE(libraryChatter("Bogus Huffman table definition"));
 }
