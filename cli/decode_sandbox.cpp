@@ -213,12 +213,23 @@ void decodeOne(const Request& request, int file) {
     capAddressSpace();
     setDecoderFatalHook(onFatal);
     limitDecoderThreads();
+    // A kernel built without seccomp filters (EINVAL) decodes under the caps
+    // alone; any other failure refuses every picture rather than decode
+    // outside the filter.
     sock_fprog program{static_cast<unsigned short>(filterProgram.size()), filterProgram.data()};
-    if (filterProgram.empty() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-        _exit(2);
+    int failure = filterProgram.empty() ? ENOMEM : 0;
+    if (!failure && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0))
+        failure = errno == EINVAL ? 0 : errno;
     Request request;
-    for (int file; receive(request, file);) decodeOne(request, file);
+    for (int file; receive(request, file);) {
+        if (!failure) {
+            decodeOne(request, file);
+            continue;
+        }
+        close(file);
+        sendError({Kind::Unreadable, std::string("the decoder's sandbox cannot be set up: ") + std::strerror(failure)});
+    }
     _exit(0);
 }
 
