@@ -192,8 +192,9 @@ void decodeOne(const Request& request, int file) {
     const PictureFormat format = sniffFormat(bytes.data(), bytes.size());
     if (!format.name) return sendError({Kind::NotAPicture, ""});
     // The parent gives a large picture more time once it knows the size;
-    // below a megapixel the time added is too small to wait for the news.
-    if (format.sizeKnown && format.width * format.height >= 1'000'000) {
+    // below 0.1 megapixels the time added does not show in the limit's two
+    // decimals, and the news would cost the parent a wake-up.
+    if (format.sizeKnown && format.width * format.height >= 100'000) {
         const std::uint64_t size[2] = {format.width, format.height};
         send(kHeader, std::string(reinterpret_cast<const char*>(size), sizeof size));
     }
