@@ -173,7 +173,7 @@ void composeOnWhite(Magick::Image& image) {
     image.matte(false);
 }
 
-LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resample,
+LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resample, Fit fit,
                    Picture& picture) {
     LoadOutcome outcome;
     try {
@@ -238,8 +238,15 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
         if (image.matte() && std::strcmp(format, "BMP") == 0) dropUnusedBmpAlpha(image);
         composeOnWhite(image);
 
-        if (image.columns() != kPictureWidth || image.rows() != kPictureHeight) {
-            Magick::Geometry target(kPictureWidth, kPictureHeight);
+        // The fit is part of this one resampling: Cover first crops the
+        // part that is seen, Contain scales to a smaller frame.
+        const FitPlan plan = planFit(fit, image.columns(), image.rows());
+        const PixelArea& frame = plan.frame;
+        if (plan.source.width != static_cast<int>(image.columns()) ||
+            plan.source.height != static_cast<int>(image.rows()))
+            image.crop(Magick::Geometry(plan.source.width, plan.source.height, plan.source.x, plan.source.y));
+        if (static_cast<int>(image.columns()) != frame.width || static_cast<int>(image.rows()) != frame.height) {
+            Magick::Geometry target(frame.width, frame.height);
             target.aspect(true);
             if (resample == Resample::Nearest) {
                 image.sample(target);
@@ -249,16 +256,19 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
             }
         }
 
-        const Magick::PixelPacket* pixels =
-            image.getConstPixels(0, 0, kPictureWidth, kPictureHeight);
+        const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, frame.width, frame.height);
         if (!pixels) {
             outcome.error = "cannot decode: no pixels";
             return outcome;
         }
-        for (int i = 0; i < kPictureWidth * kPictureHeight; ++i) {
-            picture[i] = {ScaleQuantumToChar(pixels[i].red), ScaleQuantumToChar(pixels[i].green),
-                          ScaleQuantumToChar(pixels[i].blue)};
-        }
+        picture.fill(kPaper);  // the margins, if any
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const Magick::PixelPacket& p = pixels[y * frame.width + x];
+                picture[(frame.y + y) * kPictureWidth + frame.x + x] = {
+                    ScaleQuantumToChar(p.red), ScaleQuantumToChar(p.green), ScaleQuantumToChar(p.blue)};
+            }
+        outcome.content = frame;
     } catch (const Magick::Warning& w) {
         outcome.error = decoderReason(w);
         return outcome;
@@ -299,7 +309,7 @@ void initDecoder(const char* argv0) {
     MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
 }
 
-LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture) {
+LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture, Fit fit) {
     LoadOutcome outcome;
     Magick::Blob blob;
     if (!readFile(path, blob, outcome.error)) return outcome;
@@ -309,11 +319,11 @@ LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& pic
         outcome.error = "not an image the decoder knows";
         return outcome;
     }
-    return decode(blob, format, resample, picture);
+    return decode(blob, format, resample, fit, picture);
 }
 
 LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture) {
+                        Picture& picture, Fit fit) {
     LoadOutcome outcome;
     if (size == 0) {
         outcome.error = "empty file";
@@ -324,7 +334,7 @@ LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample res
         outcome.error = "not an image the decoder knows";
         return outcome;
     }
-    return decode(Magick::Blob(data, size), format, resample, picture);
+    return decode(Magick::Blob(data, size), format, resample, fit, picture);
 }
 
 }  // namespace tavorin::cli

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "screen.h"
 #include "tavorin.h"
 
 namespace tavorin::cli {
@@ -27,18 +28,20 @@ struct LoadOutcome {
     bool ok = false;
     std::string error;    // one line, when !ok
     std::string warning;  // one line, when the decoder recovered from a fault
+    PixelArea content = kWholePicture;  // where the picture lies in the frame
 };
 
 // Sets the decoder's resource limits; call once before the first load.
 void initDecoder(const char* argv0);
 
-// A 127 x 63 picture is used pixel for pixel; any other size is resampled to
-// 127 x 63. Transparency is composed onto white; only the first frame of an
-// animated or multi-page file is read.
-LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture);
+// A 127 x 63 picture is used pixel for pixel; any other size is fitted into
+// 127 x 63 by `fit`, in one resampling. Transparency is composed onto white;
+// only the first frame of an animated or multi-page file is read.
+LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture,
+                        Fit fit = Fit::Stretch);
 
 // The same from the bytes of a file already in memory.
 LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture);
+                        Picture& picture, Fit fit = Fit::Stretch);
 
 }  // namespace tavorin::cli

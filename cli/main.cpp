@@ -16,8 +16,10 @@
 #include "code_file.h"
 #include "load_picture.h"
 #include "optimise.h"
+#include "picture_options.h"
 #include "preview_png.h"
 #include "replace_file.h"
+#include "screen.h"
 #include "tavorin.h"
 
 namespace {
@@ -29,6 +31,7 @@ constexpr const char* kProgram = "tavorin-convert";
 struct Options {
     DisplayMode mode = DisplayMode::Monochrome;
     cli::Resample resample = cli::Resample::Box;
+    cli::PictureOptions picture;
     std::string output;
     std::string preview;
     bool optimise = false;
@@ -101,17 +104,15 @@ bool convert(const std::string& image, const Options& opt) {
     }
 
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::loadPicture(image, opt.resample, *picture);
+    const cli::LoadOutcome loaded = cli::loadPicture(image, opt.resample, *picture, opt.picture.fit);
     if (!loaded.ok) {
         fail(image, loaded.error);
         return false;
     }
     if (!loaded.warning.empty()) std::cerr << kProgram << ": " << image << ": warning: " << loaded.warning << '\n';
 
-    auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
-    samplePicture(*picture, *samples);
-    classifyCells(*samples, opt.mode, *grid);
+    renderScreen(*picture, loaded.content, opt.picture.screen, *grid);
 
     // Every file of the picture is made complete before any replaces what
     // was there, so a failure leaves all of them as they were.
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
     app.add_option("--resample", resample, "how other sizes become 127 x 63: box (area average) or nearest")
         ->check(CLI::IsMember({"box", "nearest"}, CLI::ignore_case))
         ->capture_default_str();
+    cli::PictureOptionParser pictureOptions;
+    pictureOptions.addTo(app);
     app.add_flag("--optimise,--optimize", opt.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
     app.add_flag("-f,--force", opt.force, "replace an existing output file");
@@ -190,6 +193,9 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if ((!opt.output.empty() || !opt.preview.empty()) && opt.images.size() > 1)
             throw CLI::ValidationError("--output and --preview take one IMAGE only");
+        for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        opt.mode = mode == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
+        opt.picture = pictureOptions.resolve(opt.mode);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
@@ -201,8 +207,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    opt.mode = mode == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
     for (char& c : resample) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
