@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
     std::printf("%-12s %-11s %-18s | %10s %8s | %9s %8s | %8s %6s | %8s\n", "photo", "mode", "colours",
                 "statements", "bytes", "optimised", "bytes", "error", "ratio", "ms");
     bool met = true;
+    std::string missed;
     double worstDitherCost = 0;
     for (const std::string& path : photos) {
         auto picture = std::make_unique<Picture>();
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
                 if (targeted && ratio > 0.5) {
                     verdict = "  ABOVE HALF";
                     met = false;
+                    missed += " " + name + " " + way.name + ";";
                 }
             }
             std::printf("%-12s %-11s %-18s | %10d %8zu | %9d %8zu | %8.4f %6.3f | %8.3f%s\n", name.c_str(),
@@ -218,8 +220,10 @@ int main(int argc, char** argv) {
     }
     std::printf("dithering adds at most %.3f ms to a conversion (target: 5 ms)\n", worstDitherCost);
     met = met && worstDitherCost <= 5.0;
-    std::printf("%s\n", met ? "every target met: Atkinson and the dithered nearest colours at most half the "
-                              "rules' error on every photo"
-                            : "SOME TARGET MISSED");
+    if (met)
+        std::printf("every target met: Atkinson and the dithered nearest colours at most half the rules' error "
+                    "on every photo\n");
+    else
+        std::printf("TARGET MISSED:%s\n", missed.empty() ? " dithering too slow" : missed.c_str());
     return met ? 0 : 1;
 }
