@@ -173,6 +173,40 @@ void composeOnWhite(Magick::Image& image) {
     image.matte(false);
 }
 
+// The one resampling of a decoded picture into the frame, with its fit:
+// Cover first crops the part that is seen, Contain scales to a smaller
+// frame and leaves the margins white. Sets where the picture lies.
+bool resampleIntoFrame(Magick::Image& image, Resample resample, Fit fit, Picture& picture,
+                       PixelArea& content) {
+    const FitPlan plan = planFit(fit, image.columns(), image.rows());
+    const PixelArea& frame = plan.frame;
+    if (plan.source.width != static_cast<int>(image.columns()) ||
+        plan.source.height != static_cast<int>(image.rows()))
+        image.crop(Magick::Geometry(plan.source.width, plan.source.height, plan.source.x, plan.source.y));
+    if (static_cast<int>(image.columns()) != frame.width || static_cast<int>(image.rows()) != frame.height) {
+        Magick::Geometry target(frame.width, frame.height);
+        target.aspect(true);
+        if (resample == Resample::Nearest) {
+            image.sample(target);
+        } else {
+            image.filterType(Magick::BoxFilter);
+            image.resize(target);
+        }
+    }
+
+    const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, frame.width, frame.height);
+    if (!pixels) return false;
+    picture.fill(kPaper);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const Magick::PixelPacket& p = pixels[y * frame.width + x];
+            picture[(frame.y + y) * kPictureWidth + frame.x + x] = {
+                ScaleQuantumToChar(p.red), ScaleQuantumToChar(p.green), ScaleQuantumToChar(p.blue)};
+        }
+    content = frame;
+    return true;
+}
+
 LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resample, Fit fit,
                    Picture& picture) {
     LoadOutcome outcome;
@@ -238,37 +272,10 @@ LoadOutcome decode(const Magick::Blob& blob, const char* format, Resample resamp
         if (image.matte() && std::strcmp(format, "BMP") == 0) dropUnusedBmpAlpha(image);
         composeOnWhite(image);
 
-        // The fit is part of this one resampling: Cover first crops the
-        // part that is seen, Contain scales to a smaller frame.
-        const FitPlan plan = planFit(fit, image.columns(), image.rows());
-        const PixelArea& frame = plan.frame;
-        if (plan.source.width != static_cast<int>(image.columns()) ||
-            plan.source.height != static_cast<int>(image.rows()))
-            image.crop(Magick::Geometry(plan.source.width, plan.source.height, plan.source.x, plan.source.y));
-        if (static_cast<int>(image.columns()) != frame.width || static_cast<int>(image.rows()) != frame.height) {
-            Magick::Geometry target(frame.width, frame.height);
-            target.aspect(true);
-            if (resample == Resample::Nearest) {
-                image.sample(target);
-            } else {
-                image.filterType(Magick::BoxFilter);
-                image.resize(target);
-            }
-        }
-
-        const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, frame.width, frame.height);
-        if (!pixels) {
+        if (!resampleIntoFrame(image, resample, fit, picture, outcome.content)) {
             outcome.error = "cannot decode: no pixels";
             return outcome;
         }
-        picture.fill(kPaper);  // the margins, if any
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x) {
-                const Magick::PixelPacket& p = pixels[y * frame.width + x];
-                picture[(frame.y + y) * kPictureWidth + frame.x + x] = {
-                    ScaleQuantumToChar(p.red), ScaleQuantumToChar(p.green), ScaleQuantumToChar(p.blue)};
-            }
-        outcome.content = frame;
     } catch (const Magick::Warning& w) {
         outcome.error = decoderReason(w);
         return outcome;
