@@ -388,11 +388,14 @@ TEST_F(Convert, ExplicitDefaultsGiveTheDefaultProgram) {
 // rows 16 to 47 with every pixel on the screen.
 TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
     writeFilled(at("wide.bmp"), 254, 63, [](int, int) { return true; });
-    const Outcome r = convert(dir, {"-q", "--fit", "contain", "--placement", "screen", "-o", "-", at("wide.bmp").string()});
-    ASSERT_EQ(r.status, 0) << r.err;
     std::string want;
     for (int y = 16; y <= 47; ++y) want += "F-Line 1," + std::to_string(y) + ",127," + std::to_string(y) + "\r\n";
-    EXPECT_EQ(r.out, want);
+    for (const std::string resample : {"box", "nearest"}) {
+        const Outcome r = convert(dir, {"-q", "--resample", resample, "--fit", "contain", "--placement", "screen",
+                                        "-o", "-", at("wide.bmp").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want) << resample;
+    }
 }
 
 // Dark columns 0..63 and 190..253 of 254: cover keeps columns 63..189, so
