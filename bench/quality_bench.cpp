@@ -1,6 +1,6 @@
 // How near the screen comes to a photo: for each photo and each way of
-// choosing colours, the statements and bytes of the program (plain and
-// --optimise) and the blurred error, the RMS difference between the screen
+// choosing colours, the statements, file bytes and bytes on the calculator
+// of the program (plain and --optimise) and the blurred error, the RMS difference between the screen
 // and the picture after a Gaussian blur of one cell, in linear luminance
 // (Monochrome: blank is white, ink black) or linear RGB (Colour: blank is
 // white, the others the preview's colours). Each photo is fitted by cover
@@ -26,6 +26,7 @@
 #include "colour_space.h"
 #include "load_picture.h"
 #include "optimise.h"
+#include "program.h"
 #include "screen.h"
 
 using namespace tavorin;
@@ -164,8 +165,8 @@ int main(int argc, char** argv) {
     cli::initDecoder(argv[0]);
     if (!pictures.empty()) fs::create_directories(pictures);
 
-    std::printf("%-12s %-11s %-18s | %10s %8s | %9s %8s | %8s %6s | %8s\n", "photo", "mode", "colours",
-                "statements", "bytes", "optimised", "bytes", "error", "ratio", "ms");
+    std::printf("%-12s %-11s %-18s | %10s %8s %8s | %9s %8s %8s | %8s %6s | %8s\n", "photo", "mode", "colours",
+                "statements", "bytes", "stored", "optimised", "bytes", "stored", "error", "ratio", "ms");
     bool met = true;
     std::string missed;
     double worstDitherCost = 0;
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
             std::ostringstream plain, optimised;
             const int statements = writeProgram(plain, *grid);
             const int optimisedStatements = writeOptimisedProgram(optimised, *grid);
+            const std::size_t stored = storedSize(programLines(rowStatements(*grid), false));
+            const std::size_t optimisedStored = storedSize(programLines(optimiseStatements(*grid), false));
             const double error = blurredError(*picture, *grid, colour);
             const double ms = conversionMs(*picture, loaded.content, options);
             const bool isAnchor = way.dither == Dither::None && way.colours == ColourMatch::Rules;
@@ -207,9 +210,10 @@ int main(int argc, char** argv) {
                     missed += " " + name + " " + way.name + ";";
                 }
             }
-            std::printf("%-12s %-11s %-18s | %10d %8zu | %9d %8zu | %8.4f %6.3f | %8.3f%s\n", name.c_str(),
-                        colour ? "colour" : "monochrome", way.name, statements, plain.str().size(),
-                        optimisedStatements, optimised.str().size(), error, ratio, ms, verdict);
+            std::printf("%-12s %-11s %-18s | %10d %8zu %8zu | %9d %8zu %8zu | %8.4f %6.3f | %8.3f%s\n",
+                        name.c_str(), colour ? "colour" : "monochrome", way.name, statements, plain.str().size(),
+                        stored, optimisedStatements, optimised.str().size(), optimisedStored, error, ratio, ms,
+                        verdict);
             if (!pictures.empty()) {
                 auto preview = std::make_unique<PreviewImage>();
                 renderPreview(*grid, *preview);
