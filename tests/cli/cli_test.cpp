@@ -403,6 +403,13 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, want) << resample;
     }
+    // White and inverted: only the picture turns blue, the margins (known
+    // from the decoder as where the picture lies) stay blank.
+    writeFilled(at("white.bmp"), 254, 63, [](int, int) { return false; });
+    const Outcome inverted = convert(dir, {"-q", "--invert", "--fit", "contain", "--placement", "screen", "-o", "-",
+                                           at("white.bmp").string()});
+    ASSERT_EQ(inverted.status, 0) << inverted.err;
+    EXPECT_EQ(inverted.out, want);
 }
 
 // Dark columns 0..63 and 190..253 of 254: cover keeps columns 63..189, so
