@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         const cli::LoadOutcome loaded = cli::loadPicture(path, cli::Resample::Box, *picture, Fit::Cover);
         const std::string name = fs::path(path).stem().string();
         if (!loaded.ok) {
-            std::printf("%-12s cannot load: %s\n", name.c_str(), loaded.error.c_str());
+            std::printf("%-12s cannot load: %s\n", name.c_str(), cli::describe(loaded.error).c_str());
             met = false;
             continue;
         }
