@@ -2,10 +2,6 @@
 // library, the real binary, real output files.
 #include <Magick++.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "optimise.h"
 #include "program_reader.h"
 #include "tavorin.h"
-
-extern char** environ;
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -29,44 +25,17 @@ namespace {
 
 const bool magickReady = (Magick::InitializeMagick(nullptr), true);
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+std::string slurp(const fs::path& p) { return test::readBytes(p); }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
 
-void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
-// Runs tavorin-convert with args; standard output and error go to files in dir.
-Outcome convert(const fs::path& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{TAVORIN_CONVERT};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    const std::string outPath = (dir / ".stdout").string(), errPath = (dir / ".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Outcome r;
-    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return r;
+// Runs tavorin-convert with args, in dir; what it writes is captured.
+test::Finished convert(const fs::path& dir, const std::vector<std::string>& args) {
+    test::ChildSpec spec;
+    spec.argv = {TAVORIN_CONVERT};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = dir;
+    return test::run(spec);
 }
 
 // The program that the core gives for a 127 x 63 picture.
@@ -102,15 +71,8 @@ std::unique_ptr<Picture> edgeColourPicture() {
 
 class Convert : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tavorin-cli-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test::TempFolder folder{"tavorin-cli"};
+    const fs::path& dir = folder.path();
     fs::path at(const std::string& name) const { return dir / name; }
 };
 
@@ -122,7 +84,7 @@ TEST_F(Convert, PictureOfScreenSizeGivesTheCoreProgramInEveryFormatAndMode) {
         for (const auto& [mode, name] : {std::pair{DisplayMode::Monochrome, "monochrome"},
                                          std::pair{DisplayMode::Colour, "colour"}}) {
             const auto txt = at("edge-" + format + "-" + name + ".txt");
-            const Outcome r = convert(dir, {"-q", "-m", name, "-o", txt.string(), image.string()});
+            const test::Finished r = convert(dir, {"-q", "-m", name, "-o", txt.string(), image.string()});
             ASSERT_EQ(r.status, 0) << format << " " << name << ": " << r.err;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(slurp(txt), expectedProgram(*picture, mode)) << format << " " << name;
@@ -132,7 +94,7 @@ TEST_F(Convert, PictureOfScreenSizeGivesTheCoreProgramInEveryFormatAndMode) {
 
 TEST_F(Convert, DefaultOutputNameAndStatusLine) {
     fs::copy_file(TAVORIN_SAMPLE, at("house.bmp"));
-    const Outcome r = convert(dir, {"--mode", "COLOR", at("house.bmp").string()});
+    const test::Finished r = convert(dir, {"--mode", "COLOR", at("house.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string program = slurp(at("house.txt"));
     const auto read = test::readProgram(program);
@@ -145,8 +107,8 @@ TEST_F(Convert, DefaultOutputNameAndStatusLine) {
 }
 
 TEST_F(Convert, StandardOutputAndQuiet) {
-    const Outcome toFile = convert(dir, {"-q", "-o", at("a.txt").string(), TAVORIN_SAMPLE});
-    const Outcome toStdout = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
+    const test::Finished toFile = convert(dir, {"-q", "-o", at("a.txt").string(), TAVORIN_SAMPLE});
+    const test::Finished toStdout = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
     ASSERT_EQ(toStdout.status, 0);
     EXPECT_EQ(toStdout.out, slurp(at("a.txt")));
     EXPECT_EQ(toStdout.err, "");
@@ -155,13 +117,13 @@ TEST_F(Convert, StandardOutputAndQuiet) {
 
 TEST_F(Convert, ExistingOutputNeedsForce) {
     put(at("out.txt"), "keep me");
-    const Outcome refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});
+    const test::Finished refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": output " +
                                at("out.txt").string() + " already exists (use --force to replace it)\n");
     EXPECT_EQ(slurp(at("out.txt")), "keep me");
 
-    const Outcome forced = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), TAVORIN_SAMPLE});
+    const test::Finished forced = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), TAVORIN_SAMPLE});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(slurp(at("out.txt")), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -171,7 +133,7 @@ TEST_F(Convert, FailuresAreOneLineAndDoNotStopTheOthers) {
     put(at("notes.txt"), "hello, not a picture\n");
     fs::copy_file(TAVORIN_SAMPLE, at("good.bmp"));
     const std::string missing = at("missing.bmp").string();
-    const Outcome r = convert(dir, {"-q", missing, at("notes.txt").string(), at("good.bmp").string(),
+    const test::Finished r = convert(dir, {"-q", missing, at("notes.txt").string(), at("good.bmp").string(),
                                 dir.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tavorin-convert: " + missing + ": No such file or directory\n" +
@@ -185,14 +147,14 @@ TEST_F(Convert, FailuresAreOneLineAndDoNotStopTheOthers) {
 
 TEST_F(Convert, NotAPictureAndUnwritableOutput) {
     put(at("notes.dat"), "hello, not a picture\n");
-    const Outcome notPicture = convert(dir, {at("notes.dat").string()});
+    const test::Finished notPicture = convert(dir, {at("notes.dat").string()});
     EXPECT_EQ(notPicture.status, 1);
     EXPECT_EQ(notPicture.err,
               "tavorin-convert: " + at("notes.dat").string() + ": not an image the decoder knows\n");
     EXPECT_FALSE(fs::exists(at("notes.txt")));
 
     const std::string target = (dir / "no-such-folder" / "out.txt").string();
-    const Outcome noFolder = convert(dir, {"-o", target, TAVORIN_SAMPLE});
+    const test::Finished noFolder = convert(dir, {"-o", target, TAVORIN_SAMPLE});
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_EQ(noFolder.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": cannot write " +
                                 target + ": No such file or directory\n");
@@ -208,15 +170,15 @@ TEST_F(Convert, UsageErrorsExitTwoWithUsageOnStandardError) {
         {"-p", "x.png", TAVORIN_SAMPLE, TAVORIN_SAMPLE},
     };
     for (const auto& args : cases) {
-        const Outcome r = convert(dir, args);
+        const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
         EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
     }
-    const Outcome help = convert(dir, {"--help"});
+    const test::Finished help = convert(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tavorin-convert"), std::string::npos);
-    const Outcome version = convert(dir, {"--version"});
+    const test::Finished version = convert(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tavorin-convert 1.0\n");
 }
@@ -257,12 +219,12 @@ TEST_F(Convert, BoxResamplingKeepsThinDarkLines) {
     image.type(Magick::TrueColorType);
     image.write("BMP3:" + at("line.bmp").string());
 
-    const Outcome r = convert(dir, {"-q", "-o", "-", at("line.bmp").string()});
+    const test::Finished r = convert(dir, {"-q", "-o", "-", at("line.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 11), "Plot 50,1\r\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 62);
 
-    const Outcome nearest = convert(dir, {"-q", "--resample", "nearest", "-o", "-", at("line.bmp").string()});
+    const test::Finished nearest = convert(dir, {"-q", "--resample", "nearest", "-o", "-", at("line.bmp").string()});
     EXPECT_EQ(nearest.status, 0);
 }
 
@@ -273,7 +235,7 @@ TEST_F(Convert, TransparencyIsWhiteAndOnlyTheFirstFrameCounts) {
     clear.fillColor(Magick::Color(0, 0, 0, 0));
     clear.draw(Magick::DrawableRectangle(10, 10, 12, 12));
     clear.write("PNG:" + at("clear.png").string());
-    const Outcome png = convert(dir, {"-q", "-o", "-", at("clear.png").string()});
+    const test::Finished png = convert(dir, {"-q", "-o", "-", at("clear.png").string()});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png.out, "F-Line 10,10,12,10\r\nF-Line 10,11,12,11\r\nF-Line 10,12,12,12\r\n");
 
@@ -283,7 +245,7 @@ TEST_F(Convert, TransparencyIsWhiteAndOnlyTheFirstFrameCounts) {
     frames.back().draw(Magick::DrawableRectangle(5, 5, 6, 6));
     frames.emplace_back(Magick::Geometry(127, 63), Magick::Color("black"));
     Magick::writeImages(frames.begin(), frames.end(), "GIF:" + at("anim.gif").string());
-    const Outcome gif = convert(dir, {"-q", "-o", "-", at("anim.gif").string()});
+    const test::Finished gif = convert(dir, {"-q", "-o", "-", at("anim.gif").string()});
     ASSERT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(gif.out, "F-Line 5,5,6,5\r\nF-Line 5,6,6,6\r\n");
 }
@@ -294,8 +256,8 @@ namespace {
 
 TEST_F(Convert, OptimiseDrawsTheSameScreenInFewerStatements) {
     for (const char* mode : {"monochrome", "colour"}) {
-        const Outcome plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
-        const Outcome optimised = convert(dir, {"-q", "-m", mode, "--optimise", "-o", "-", TAVORIN_SAMPLE});
+        const test::Finished plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
+        const test::Finished optimised = convert(dir, {"-q", "-m", mode, "--optimise", "-o", "-", TAVORIN_SAMPLE});
         ASSERT_EQ(optimised.status, 0) << optimised.err;
         auto want = std::make_unique<ScreenGrid>(), got = std::make_unique<ScreenGrid>();
         ASSERT_EQ(test::drawProgram(plain.out, *want), "");
@@ -315,14 +277,14 @@ namespace {
 TEST_F(Convert, APreviewThatCannotBeWrittenLeavesTheProgramAsItWas) {
     put(at("out.txt"), "old program");
     const std::string preview = (dir / "no-such-folder" / "p.png").string();
-    const Outcome r = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), "-p", preview, TAVORIN_SAMPLE});
+    const test::Finished r = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": cannot write " + preview +
                          ": No such file or directory\n");
     EXPECT_EQ(slurp(at("out.txt")), "old program");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    const Outcome fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
+    const test::Finished fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(fresh.status, 1);
     EXPECT_FALSE(fs::exists(at("new.txt")));
 }

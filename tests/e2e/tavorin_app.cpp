@@ -15,8 +15,7 @@ Tavorin::Tavorin(const std::string& name) : folder_(workFolder(name)) {
             throw std::runtime_error(std::string("no ") + file + ": build the Windows program first (make windows)");
     driver_ = std::make_unique<Driver>(folder_);
     if (driver_->count("TAVORIN", "*") != 0) throw std::runtime_error("a Tavorin window is already open in the session");
-    program_ = std::make_unique<Process>(Session::get().wineCommand({TAVORIN_E2E_PROGRAM}), folder_,
-                                         folder_ / "program.log", false);
+    program_ = startInSession({TAVORIN_E2E_PROGRAM}, folder_, folder_ / "program.log", false);
     const auto found = driver_->find("TAVORIN", "*", 60s);
     if (!found) throw std::runtime_error("Tavorin.exe opened no window of class TAVORIN within 60 s");
     main_ = *found;
@@ -38,7 +37,9 @@ Hwnd Tavorin::control(int id) { return driver_->item(main_, id); }
 
 std::optional<int> Tavorin::close() {
     driver_->close(main_);
-    return program_->wait(30s);
+    const auto exit = program_->wait(30s);
+    if (!exit) return std::nullopt;
+    return exit->code();
 }
 
 std::pair<int, int> Tavorin::clientOrigin() {

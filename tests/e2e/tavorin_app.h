@@ -12,6 +12,11 @@
 
 namespace e2e {
 
+// The program's control ids and texts, written out here on purpose rather
+// than taken from ui/: the tests check the program against these expected
+// values byte for byte, so a change in ui/ that moves an id or a character
+// fails them instead of passing silently.
+
 // Control ids.
 inline constexpr int ID_LOAD_IMAGE = 200;
 inline constexpr int ID_CREATE_CODE = 201;
@@ -86,7 +91,7 @@ private:
 
     fs::path folder_;
     std::unique_ptr<Driver> driver_;
-    std::unique_ptr<Process> program_;
+    std::unique_ptr<tavorin::test::Child> program_;
     Hwnd main_;
 };
 
