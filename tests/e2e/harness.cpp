@@ -289,6 +289,11 @@ std::vector<Hwnd> Driver::list(const std::string& cls, const std::string& owner,
     return words(must("list " + cls + " " + owner + titleArgument(title)));
 }
 
+std::vector<Hwnd> Driver::listAll(const std::string& cls, const std::string& owner,
+                                  const std::optional<std::string>& title) {
+    return words(must("listall " + cls + " " + owner + titleArgument(title)));
+}
+
 WindowInfo Driver::info(const Hwnd& h) {
     auto f = fields(must("info " + h));
     WindowInfo w;

@@ -20,6 +20,11 @@ namespace e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long the tests wait for a state they read (a window shown or gone, the
+// display drawn) before they call it a fault: long, since only a fault takes
+// it and a machine busy with other work may take many seconds for a refresh.
+inline constexpr auto kStateTimeout = 90s;
+
 // A window handle as the driver writes it (hexadecimal).
 using Hwnd = std::string;
 
@@ -110,6 +115,9 @@ public:
                              const std::optional<std::string>& title = std::nullopt);
     std::vector<Hwnd> list(const std::string& cls, const std::string& owner,
                            const std::optional<std::string>& title = {});
+    // Also those created and not shown yet (a dialog shows once its loop idles).
+    std::vector<Hwnd> listAll(const std::string& cls, const std::string& owner,
+                              const std::optional<std::string>& title = {});
     int count(const std::string& cls, const std::string& owner, const std::optional<std::string>& title = {}) {
         return static_cast<int>(list(cls, owner, title).size());
     }

@@ -16,8 +16,8 @@ Tavorin::Tavorin(const std::string& name) : folder_(workFolder(name)) {
     driver_ = std::make_unique<Driver>(folder_);
     if (driver_->count("TAVORIN", "*") != 0) throw std::runtime_error("a Tavorin window is already open in the session");
     program_ = startInSession({TAVORIN_E2E_PROGRAM}, folder_, folder_ / "program.log", false);
-    const auto found = driver_->find("TAVORIN", "*", 60s);
-    if (!found) throw std::runtime_error("Tavorin.exe opened no window of class TAVORIN within 60 s");
+    const auto found = driver_->find("TAVORIN", "*", kStateTimeout);
+    if (!found) throw std::runtime_error("Tavorin.exe opened no window of class TAVORIN in time");
     main_ = *found;
     // Once it takes messages, start-up is over.
     driver_->wait(main_);
@@ -37,7 +37,7 @@ Hwnd Tavorin::control(int id) { return driver_->item(main_, id); }
 
 std::optional<int> Tavorin::close() {
     driver_->close(main_);
-    const auto exit = program_->wait(30s);
+    const auto exit = program_->wait(kStateTimeout);
     if (!exit) return std::nullopt;
     return exit->code();
 }
@@ -56,7 +56,7 @@ std::chrono::microseconds Tavorin::press(int id) { return driver_->clickAndWait(
 
 Hwnd Tavorin::openDialog(int id, const std::string& title) {
     press(id);
-    const auto dialog = driver_->find("#32770", main_, 20s, title);
+    const auto dialog = driver_->find("#32770", main_, kStateTimeout, title);
     if (!dialog) throw std::runtime_error("no dialog \"" + title + "\" opened");
     return *dialog;
 }
@@ -68,7 +68,7 @@ std::string Tavorin::fileNameShown(const Hwnd& dialog) { return driver_->info(dr
 // for the program starts from there.
 void Tavorin::clickToClose(const Hwnd& modal, int buttonId, bool mustClose) {
     driver_->clickAndWait(driver_->item(modal, buttonId), main_);
-    if (mustClose && !driver_->gone(modal, 30s)) throw std::runtime_error("the window did not close");
+    if (mustClose && !driver_->gone(modal, kStateTimeout)) throw std::runtime_error("the window did not close");
     driver_->wait(main_);
 }
 
@@ -80,10 +80,10 @@ void Tavorin::confirm(const Hwnd& dialog, const std::string& typed, bool closes)
 void Tavorin::cancel(const Hwnd& dialog) { clickToClose(dialog, IDCANCEL, true); }
 
 void Tavorin::confirmReplace(const Hwnd& saveDialog) {
-    const auto question = driver_->find("#32770", saveDialog, 10s);
+    const auto question = driver_->find("#32770", saveDialog, kStateTimeout);
     if (!question) throw std::runtime_error("the save dialog did not ask whether to replace the file");
     clickToClose(*question, IDYES, true);
-    if (!driver_->gone(saveDialog, 30s)) throw std::runtime_error("the save dialog did not close");
+    if (!driver_->gone(saveDialog, kStateTimeout)) throw std::runtime_error("the save dialog did not close");
     driver_->wait(main_);
 }
 

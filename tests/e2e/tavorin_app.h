@@ -82,7 +82,7 @@ public:
     void saveCode(const fs::path& file, bool replacing = false);
 
     // The message box titled "Tavorin Version 1.0", if one opens in time.
-    std::optional<MessageBoxSeen> messageBox(std::chrono::milliseconds timeout = 10s);
+    std::optional<MessageBoxSeen> messageBox(std::chrono::milliseconds timeout = kStateTimeout);
     MessageBoxSeen describeBox(const Hwnd& box);
     void closeBox(const MessageBoxSeen& box);
 

@@ -12,6 +12,7 @@
 //                                         (CLASS or OWNER "*" for any,
 //                                         OWNER "0" for none)
 //   list CLASS OWNER [TITLE]              all of those that are visible now
+//   listall CLASS OWNER [TITLE]           all of those, shown or not yet
 //   info HWND                             class, text, id, style, geometry,
 //                                         state of one window
 //   children HWND                         its direct children in Z order
@@ -128,10 +129,11 @@ struct Filter {
     HWND owner = nullptr;
     bool anyTitle = true;
     std::wstring title;
+    bool visibleOnly = true;
 };
 
 bool matches(HWND h, const Filter& f) {
-    if (!IsWindowVisible(h)) return false;
+    if (f.visibleOnly && !IsWindowVisible(h)) return false;
     if (!f.cls.empty() && lstrcmpiW(className(h).c_str(), f.cls.c_str()) != 0) return false;
     if (!f.anyOwner && GetWindow(h, GW_OWNER) != f.owner) return false;
     if (!f.anyTitle) {
@@ -382,11 +384,13 @@ std::string run(const std::string& line) {
             return "err timeout";
         return "ok " + handle(found);
     }
-    if (verb == "list") {
+    if (verb == "list" || verb == "listall") {
         const auto a = split(args, 2, rest, hasRest);
-        if (a.size() < 2) return "err usage: list CLASS OWNER [TITLE]";
+        if (a.size() < 2) return "err usage: " + verb + " CLASS OWNER [TITLE]";
+        Filter f = parseFilter(a[0], a[1], rest, hasRest);
+        f.visibleOnly = verb == "list";
         std::string out = "ok";
-        for (HWND h : topLevel(parseFilter(a[0], a[1], rest, hasRest))) out += " " + handle(h);
+        for (HWND h : topLevel(f)) out += " " + handle(h);
         return out;
     }
     if (verb == "info") return info(parseHandle(args));

@@ -185,8 +185,11 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
         // box's, which shows the box once it has nothing else to do.
         app->driver().wait(app->main());
         app->driver().wait(app->main());
+        // A box made by then is waited for until it shows, however busy the
+        // machine is.
+        const bool boxMade = !app->driver().listAll("#32770", "*", text::kBoxTitle).empty();
         std::string outcome;
-        if (const auto box = app->messageBox(500ms)) {
+        if (const auto box = app->messageBox(boxMade ? kStateTimeout : 500ms)) {
             ++refused;
             outcome = "refused with the load error box";
             EXPECT_FALSE(mustShow) << "a correct file was refused";

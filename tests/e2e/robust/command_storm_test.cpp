@@ -15,9 +15,10 @@
 // ones that do nothing (199, 206) or open a box, and the refreshing ones and
 // the dialogs come at a lower rate, which keeps the storm to a few minutes.
 //
-// The storm comes in four shards of 500 commands, each its own run of the
-// program with its own seed (the base seed plus the shard's number), so that
-// ctest runs them side by side; what the shards did together is checked by
+// The storm comes in two shards of 1,000 commands, each its own run of the
+// program with its own seed (the base seed plus the shard's number, so the
+// first shard is the first half of the storm of the base seed), which ctest
+// runs side by side; what the shards did together is checked by
 // CommandStormShards.TogetherTheyDidWhatTheStormIsFor, which runs after them.
 //
 // The base seed is fixed and printed; TAVORIN_STORM_SEED picks another.
@@ -45,8 +46,8 @@ namespace {
 using tavorin::DisplayMode;
 
 constexpr std::uint32_t kDefaultSeed = 652026;
-constexpr int kShards = 4;
-constexpr int kCommandsPerShard = 500;
+constexpr int kShards = 2;
+constexpr int kCommandsPerShard = 1000;
 
 constexpr unsigned kWmCommand = 0x0111;
 constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
