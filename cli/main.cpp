@@ -1,8 +1,6 @@
 // tavorin-convert: pictures to GRAPH 65 drawing programs.
 #include <CLI/CLI.hpp>
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "code_file.h"
 #include "load_picture.h"
 #include "optimise.h"
+#include "output_plan.h"
 #include "preview_png.h"
 #include "replace_file.h"
 #include "tavorin.h"
@@ -49,22 +48,6 @@ std::string defaultOutput(const std::string& image) {
     return image + ".txt";
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool samePath(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Writes the program to standard output; a closed or full output is a failure.
 bool writeToStdout(const ScreenGrid& grid, bool optimise, WriteResult& result) {
     std::ostringstream text;
@@ -81,23 +64,13 @@ bool writeToStdout(const ScreenGrid& grid, bool optimise, WriteResult& result) {
     return true;
 }
 
-bool convert(const std::string& image, const Options& opt) {
+bool convert(const std::string& image, const Options& opt, cli::OutputPlan& plan) {
     const bool toStdout = opt.output == "-";
     const std::string output = opt.output.empty() ? defaultOutput(image) : opt.output;
 
-    if (!toStdout) {
-        if (samePath(output, image)) {
-            fail(image, "output " + output + " is the picture itself");
-            return false;
-        }
-        if (isFolder(output)) {
-            fail(image, "output " + output + " is a folder");
-            return false;
-        }
-        if (!opt.force && exists(output)) {
-            fail(image, "output " + output + " already exists (use --force to replace it)");
-            return false;
-        }
+    if (const std::string refusal = plan.claim(image, {output, opt.preview}); !refusal.empty()) {
+        fail(image, refusal);
+        return false;
     }
 
     auto picture = std::make_unique<Picture>();
@@ -113,12 +86,12 @@ bool convert(const std::string& image, const Options& opt) {
     samplePicture(*picture, *samples);
     classifyCells(*samples, opt.mode, *grid);
 
-    // Every file of the picture is made complete before any replaces what
-    // was there, so a failure leaves all of them as they were.
-    PendingFile previewFile;
+    // Every file of the picture is made complete before any is published,
+    // so a failure leaves all of them as they were.
+    PendingFile previewFile, programFile;
     if (!opt.preview.empty()) {
-        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid)) {
-            fail(image, "cannot write " + opt.preview + ": " + ec.message());
+        if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid, plan.existing())) {
+            fail(image, cli::writeFailure("preview", opt.preview, ec));
             return false;
         }
     }
@@ -130,21 +103,19 @@ bool convert(const std::string& image, const Options& opt) {
             return false;
         }
     } else {
-        PendingFile programFile;
         prepareCodeFile(programFile, output, *grid, opt.optimise ? writeOptimisedProgram : writeProgram,
-                        result);
-        if (!result.error) result.error = programFile.commit();
+                        result, plan.existing());
         if (result.error) {
-            fail(image, "cannot write " + output + ": " + result.error.message());
+            fail(image, cli::writeFailure("output", output, result.error));
             return false;
         }
     }
 
-    if (!opt.preview.empty()) {
-        if (auto ec = previewFile.commit()) {
-            fail(image, "cannot write " + opt.preview + ": " + ec.message());
-            return false;
-        }
+    const std::string refusal = cli::publishTogether(toStdout ? nullptr : &programFile, output,
+                                                     opt.preview.empty() ? nullptr : &previewFile, opt.preview);
+    if (!refusal.empty()) {
+        fail(image, refusal);
+        return false;
     }
 
     if (!opt.quiet) {
@@ -180,7 +151,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--optimise,--optimize", opt.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
-    app.add_flag("-f,--force", opt.force, "replace an existing output file");
+    app.add_flag("-f,--force", opt.force, "replace an existing program or preview file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
     app.set_version_flag("--version", std::string(kProgram) + " 1.0");
     app.add_option("IMAGE", opt.images, "picture files (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM)")
@@ -207,7 +178,8 @@ int main(int argc, char** argv) {
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
+    cli::OutputPlan plan(opt.images, opt.force);
     bool allConverted = true;
-    for (const std::string& image : opt.images) allConverted = convert(image, opt) && allConverted;
+    for (const std::string& image : opt.images) allConverted = convert(image, opt, plan) && allConverted;
     return allConverted ? 0 : 1;
 }

@@ -9,7 +9,8 @@
 
 namespace tavorin::cli {
 
-std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid) {
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid,
+                                  Existing existing) {
     auto preview = std::make_unique<PreviewImage>();
     renderPreview(grid, *preview);
 
@@ -25,7 +26,7 @@ std::error_code preparePreviewPng(PendingFile& file, const std::string& path, co
     return file.prepare(path, [&](std::ostream& out) {
         out.write(static_cast<const char*>(png.data()), static_cast<std::streamsize>(png.length()));
         return static_cast<bool>(out);
-    });
+    }, existing);
 }
 
 }  // namespace tavorin::cli

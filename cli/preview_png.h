@@ -10,7 +10,8 @@
 namespace tavorin::cli {
 
 // Encodes the preview of grid and writes it in full beside path, ready to be
-// committed over it.
-std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid);
+// committed at it.
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid,
+                                  Existing existing);
 
 }  // namespace tavorin::cli

@@ -5,7 +5,7 @@
 namespace tavorin {
 
 void prepareCodeFile(PendingFile& file, const std::string& path, const ScreenGrid& grid,
-                     ProgramWriter write, WriteResult& result) {
+                     ProgramWriter write, WriteResult& result, Existing existing) {
     result = {};
     result.error = file.prepare(path, [&](std::ostream& out) {
         const auto start = out.tellp();
@@ -13,7 +13,7 @@ void prepareCodeFile(PendingFile& file, const std::string& path, const ScreenGri
         const auto end = out.tellp();
         if (start >= 0 && end >= 0) result.bytes = static_cast<std::uintmax_t>(end - start);
         return static_cast<bool>(out);
-    });
+    }, existing);
 }
 
 WriteResult writeCodeFile(const std::string& path, const ScreenGrid& grid, ProgramWriter write) {

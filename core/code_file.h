@@ -9,9 +9,9 @@
 
 namespace tavorin {
 
-// Writes the program into file, ready to be committed over path; fills in
+// Writes the program into file, ready to be committed at path; fills in
 // result's counts and error (empty on success).
 void prepareCodeFile(PendingFile& file, const std::string& path, const ScreenGrid& grid,
-                     ProgramWriter write, WriteResult& result);
+                     ProgramWriter write, WriteResult& result, Existing existing = Existing::Replace);
 
 }  // namespace tavorin

@@ -1,0 +1,60 @@
+// Which files each picture of a run may write, decided before it is decoded,
+// and how its files are published together afterwards.
+#pragma once
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "replace_file.h"
+
+namespace tavorin::cli {
+
+// The files one picture writes: its program ("-" for standard output) and
+// its preview (empty for none).
+struct PictureOutputs {
+    std::string program;
+    std::string preview;
+};
+
+// Refuses outputs that would destroy something or that another picture of
+// the run writes. A picture's outputs are its own once claimed, whatever
+// becomes of its conversion, so the outcome does not depend on the order in
+// which pictures finish.
+class OutputPlan {
+public:
+    OutputPlan(const std::vector<std::string>& pictures, bool force);
+
+    // Empty when the picture may write its outputs (they are claimed then),
+    // else the reason for refusing the picture.
+    std::string claim(const std::string& picture, const PictureOutputs& outputs);
+
+    // What publishing does with a file that appears at a claimed name later.
+    Existing existing() const { return force_ ? Existing::Replace : Existing::Keep; }
+
+private:
+    // Ways of naming one file: its folder and name, and the file itself
+    // when it exists, so that links and spellings of a path meet.
+    using Identity = std::vector<std::string>;
+    struct Claimed {
+        Identity identity;
+        std::string picture;
+    };
+    std::string check(const std::string& picture, const std::string& role, const std::string& path,
+                      const Identity& identity, const Identity* program) const;
+
+    std::vector<std::pair<std::string, Identity>> pictures_;
+    std::vector<Claimed> claimed_;
+    bool force_;
+};
+
+// A failure to prepare or publish path, in words.
+std::string writeFailure(const std::string& role, const std::string& path, std::error_code error);
+
+// Publishes a picture's prepared files, its program first (null when it went
+// to standard output); when the preview cannot follow, a program just made
+// is withdrawn. Empty on success, else the reason.
+std::string publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
+                            const std::string& previewPath);
+
+}  // namespace tavorin::cli

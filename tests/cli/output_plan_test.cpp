@@ -1,0 +1,41 @@
+// Publishing a picture's two files together, where the preview's name is
+// taken after both were prepared (as by another program while the picture
+// decoded): the program just made is taken back.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "output_plan.h"
+
+using namespace tavorin;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PublishTogether, APreviewNameTakenMeanwhileLeavesNoProgram) {
+    std::string pattern = (fs::temp_directory_path() / "tavorin-plan-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const std::string program = (dir / "out.txt").string(), preview = (dir / "out.png").string();
+    const auto write = [](std::ostream& out) { return static_cast<bool>(out << "bytes"); };
+
+    PendingFile programFile, previewFile;
+    ASSERT_FALSE(programFile.prepare(program, write, Existing::Keep));
+    ASSERT_FALSE(previewFile.prepare(preview, write, Existing::Keep));
+    std::ofstream(preview) << "theirs";
+
+    EXPECT_EQ(cli::publishTogether(&programFile, program, &previewFile, preview),
+              "preview " + preview + " already exists (use --force to replace it)");
+    EXPECT_FALSE(fs::exists(program));
+    std::ifstream in(preview);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+}  // namespace

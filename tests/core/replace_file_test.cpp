@@ -1,0 +1,129 @@
+// Publishing without replacing, taking a new file back, and targets that are
+// written into rather than replaced.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <set>
+
+#include "replace_file.h"
+
+using namespace tavorin;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ReplaceFile : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::string target;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tavorin-replace-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        target = (dir / "file").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    }
+    static bool writeNew(std::ostream& out) { return static_cast<bool>(out << "new"); }
+};
+
+TEST_F(ReplaceFile, KeepRefusesAFileThatIsThereOrAppearsBeforeTheCommit) {
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "appears after prepare" : "there before prepare");
+        fs::remove(target);
+        if (!late) put(target, "old");
+        PendingFile file;
+        std::error_code ec = file.prepare(target, writeNew, Existing::Keep);
+        if (late) {
+            ASSERT_FALSE(ec) << ec.message();
+            put(target, "old");
+            ec = file.commit();
+        }
+        EXPECT_EQ(ec, std::errc::file_exists);
+        EXPECT_EQ(slurp(target), "old");
+        EXPECT_EQ(entries(), std::set<std::string>{"file"});
+    }
+}
+
+TEST_F(ReplaceFile, WithdrawTakesBackOnlyANewFileThatIsStillItsOwn) {
+    struct Case {
+        const char* what;
+        Existing existing;
+        const char* before;  // the target's bytes before, or null for none
+        bool replacedAfter;  // someone else's file is put there after the commit
+        bool withdrawn;
+    };
+    for (const Case& c : {Case{"new, kept", Existing::Keep, nullptr, false, true},
+                          Case{"new, replacing", Existing::Replace, nullptr, false, true},
+                          Case{"replaced a file", Existing::Replace, "old", false, false},
+                          Case{"someone else's since", Existing::Keep, nullptr, true, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        if (c.before) put(target, c.before);
+        PendingFile file;
+        ASSERT_FALSE(file.prepare(target, writeNew, c.existing));
+        ASSERT_FALSE(file.commit());
+        if (c.replacedAfter) {
+            put(dir / "theirs", "theirs");
+            fs::rename(dir / "theirs", target);
+        }
+        EXPECT_EQ(file.withdraw(), c.withdrawn);
+        EXPECT_EQ(fs::exists(target), !c.withdrawn);
+        EXPECT_EQ(entries(), c.withdrawn ? std::set<std::string>{} : std::set<std::string>{"file"});
+    }
+}
+
+TEST_F(ReplaceFile, AFifoIsWrittenIntoNotReplaced) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const Existing existing : {Existing::Keep, Existing::Replace})
+        EXPECT_FALSE(replaceFile(target, writeNew, existing));
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 6);
+    close(reader);
+    EXPECT_EQ(std::string(got), "newnew");
+    EXPECT_TRUE(fs::is_fifo(target));
+    EXPECT_EQ(entries(), std::set<std::string>{"file"});
+}
+
+// Writing into a FIFO whose reader has gone is a failure to report, not a
+// SIGPIPE that ends the process.
+TEST_F(ReplaceFile, AFifoWithoutItsReaderIsAFailure) {
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    PendingFile file;
+    ASSERT_FALSE(file.prepare(target, writeNew, Existing::Keep));
+    close(reader);
+    EXPECT_EQ(file.commit(), std::errc::broken_pipe);
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
+TEST_F(ReplaceFile, AFolderIsNeverATarget) {
+    fs::create_directory(target);
+    for (const Existing existing : {Existing::Keep, Existing::Replace})
+        EXPECT_EQ(replaceFile(target, writeNew, existing), std::errc::is_a_directory);
+    EXPECT_EQ(entries(), std::set<std::string>{"file"});
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// What the converter may write: nothing it was not asked to replace, even a
+// file that appears while the picture decodes; the preview under the same
+// rules as the program; no two pictures of a run on one file; devices and
+// FIFOs written into, never replaced; permissions kept; any name the file
+// system accepts. A refused picture is one line and leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <Magick++.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <latch>
+#include <thread>
+
+#include "run_converter.h"
+#include "temp_dir.h"
+
+namespace tavorin::robust {
+namespace {
+
+const std::string kPicture = std::string(BMPSUITE_DIR) + "/good/rgb24.bmp";
+const std::string kOther = std::string(BMPSUITE_DIR) + "/good/pal1.bmp";
+const std::string kOld = "the old file\r\n";
+
+// A guard against a converter that hangs, not a measure of speed.
+Limits patient() {
+    Limits limits;
+    limits.seconds = 120;
+    return limits;
+}
+
+// The program the converter writes for picture, taken from standard output.
+std::string programOf(const std::string& picture) {
+    const robust::Run run = runConverter({"-q", "-o", "-", picture}, patient());
+    EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
+    return run.out;
+}
+
+void expectRefused(const robust::Run& run, const std::string& picture, const std::string& reason) {
+    EXPECT_TRUE(run.exited && run.status == 1) << run.describe();
+    EXPECT_EQ(run.errLines(), std::vector<std::string>{"tavorin-convert: " + picture + ": " + reason})
+        << run.describe();
+}
+
+std::string alreadyExists(const std::string& role, const std::string& path) {
+    return role + " " + path + " already exists (use --force to replace it)";
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+TEST(OutputSafety, AnExistingFileIsNotReplacedWithoutForce) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a file", [](const TempDir&, const std::string& at) { writeBytes(at, kOld); }},
+        {"a link to a file",
+         [](const TempDir& dir, const std::string& at) {
+             writeBytes(dir / "real", kOld);
+             fs::create_symlink("real", at);
+         }},
+        {"a dangling link", [](const TempDir&, const std::string& at) { fs::create_symlink("nowhere", at); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool preview : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (preview ? " as the preview" : " as the program"));
+            TempDir dir;
+            const std::string program = dir / "out.txt", png = dir / "out.png";
+            const std::string& taken = preview ? png : program;
+            c.make(dir, taken);
+            const auto before = namesIn(dir.path());
+            const robust::Run run = runConverter({"-q", "-o", program, "-p", png, kPicture}, patient());
+            expectRefused(run, kPicture, alreadyExists(preview ? "preview" : "output", taken));
+            EXPECT_EQ(namesIn(dir.path()), before);
+            if (fs::exists(taken)) {
+                EXPECT_TRUE(readBytes(taken) == kOld);
+            }
+        }
+    }
+}
+
+// Twenty converters race for one name, their picture slow enough to decode
+// that all of them find the name free before any has written it.
+TEST(OutputSafety, OfConvertersRacingForOneNameExactlyOneWritesIt) {
+    Magick::InitializeMagick(nullptr);
+    TempDir dir;
+    const std::string picture = dir / "slow.png";
+    {
+        const unsigned side = 2000;
+        std::vector<unsigned char> rgb(std::size_t{side} * side * 3);
+        std::uint32_t seed = 7;
+        for (unsigned char& c : rgb) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<unsigned char>(seed >> 24);
+        }
+        Magick::Image image(side, side, "RGB", Magick::CharPixel, rgb.data());
+        image.write(picture);
+    }
+    const std::string expected = programOf(picture);
+    const std::string output = dir / "out.txt";
+
+    constexpr int kRacers = 20;
+    std::vector<robust::Run> runs(kRacers);
+    std::latch start(kRacers);
+    std::vector<std::thread> racers;
+    for (robust::Run& run : runs)
+        racers.emplace_back([&] {
+            start.arrive_and_wait();
+            run = runConverter({"-q", "-o", output, picture}, patient());
+        });
+    for (std::thread& t : racers) t.join();
+
+    int written = 0;
+    for (const robust::Run& run : runs) {
+        if (run.exited && run.status == 0 && run.err.empty()) {
+            ++written;
+            continue;
+        }
+        expectRefused(run, picture, alreadyExists("output", output));
+    }
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(readBytes(output), expected);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"slow.png", "out.txt"}));
+}
+
+// The preview is refused for what the program would be refused for, and a
+// picture whose preview is refused or fails writes no program either.
+TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
+    struct Case {
+        const char* what;
+        std::string preview;                        // relative to the folder
+        std::function<void(const TempDir&)> setUp;  // beyond the picture
+        std::string reason;                         // after "preview PATH " or the path
+    };
+    const Case cases[] = {
+        {"the picture itself", "picture.bmp", nullptr, "is the picture itself"},
+        {"the program file", "out.txt", nullptr, "is the program file"},
+        {"the program file by another spelling", "./out.txt", nullptr, "is the program file"},
+        {"a folder", "sub", [](const TempDir& d) { fs::create_directory(d / "sub"); }, "is a folder"},
+        {"an existing preview", "old.png", [](const TempDir& d) { writeBytes(d / "old.png", kOld); },
+         "already exists (use --force to replace it)"},
+        {"a missing folder", "none/p.png", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string picture = dir / "picture.bmp", program = dir / "out.txt", preview = dir / c.preview;
+        fs::copy_file(kPicture, picture);
+        if (c.setUp) c.setUp(dir);
+        const auto before = namesIn(dir.path());
+        const robust::Run run = runConverter({"-q", "-o", program, "-p", preview, picture}, patient());
+        expectRefused(run, picture,
+                      c.reason.empty() ? "cannot write " + preview + ": No such file or directory"
+                                       : "preview " + preview + " " + c.reason);
+        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_EQ(readBytes(picture), readBytes(kPicture));
+        if (fs::is_regular_file(preview) && c.preview != "picture.bmp") {
+            EXPECT_TRUE(readBytes(preview) == kOld);
+        }
+    }
+}
+
+TEST(OutputSafety, ForceReplacesAnExistingPreview) {
+    TempDir dir;
+    writeBytes(dir / "p.png", kOld);
+    const robust::Run run = runConverter({"-q", "-f", "-o", dir / "out.txt", "-p", dir / "p.png", kPicture}, patient());
+    EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
+    EXPECT_EQ(readBytes(dir / "p.png").substr(1, 3), "PNG");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"out.txt", "p.png"}));
+}
+
+// Two pictures of one run that would write one file: the second is refused
+// whether or not --force is given, the first's program is kept, and the
+// other pictures are still converted.
+TEST(OutputSafety, TwoPicturesOfOneRunDoNotShareAnOutput) {
+    struct Case {
+        const char* what;
+        std::string first, second;  // pictures, relative to the folder
+        std::string output;         // the second's name for the file they share
+    };
+    const Case cases[] = {
+        {"one stem, two extensions", "a.bmp", "a.gif", "a.txt"},
+        {"one picture named twice", "a.bmp", "./a.bmp", "./a.txt"},
+    };
+    for (const Case& c : cases) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (force ? ", --force" : ""));
+            TempDir dir;
+            fs::copy_file(kPicture, dir / c.first);
+            if (!fs::exists(dir / c.second)) fs::copy_file(kOther, dir / c.second);
+            fs::copy_file(kOther, dir / "c.bmp");
+            std::vector<std::string> args{"-q", dir / c.first, dir / c.second, dir / "c.bmp"};
+            if (force) args.insert(args.begin(), "-f");
+            const robust::Run run = runConverter(args, patient());
+            expectRefused(run, dir / c.second,
+                          "output " + dir / c.output + " is also the output of " + dir / c.first);
+            EXPECT_EQ(readBytes(dir / "a.txt"), programOf(dir / c.first));
+            EXPECT_EQ(readBytes(dir / "c.txt"), programOf(kOther));
+        }
+    }
+}
+
+// A picture's output that is another picture of the run is refused, so the
+// picture is still there to be read.
+TEST(OutputSafety, NoPictureOfTheRunIsWrittenOver) {
+    TempDir dir;
+    fs::copy_file(kPicture, dir / "b.bmp");
+    fs::copy_file(kOther, dir / "b.txt");
+    const robust::Run run = runConverter({"-q", "-f", dir / "b.bmp", dir / "b.txt"}, patient());
+    EXPECT_TRUE(run.exited && run.status == 1) << run.describe();
+    const std::string output = dir / "b.txt";
+    EXPECT_EQ(run.errLines(),
+              (std::vector<std::string>{
+                  "tavorin-convert: " + dir / "b.bmp" + ": output " + output + " is one of the pictures to convert",
+                  "tavorin-convert: " + output + ": output " + output + " is the picture itself"}));
+    EXPECT_EQ(readBytes(output), readBytes(kOther));
+}
+
+// Devices and FIFOs are written into, with or without --force, and stay what
+// they were; a device that cannot take the bytes is a refusal.
+TEST(OutputSafety, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
+    const std::string expected = programOf(kPicture);
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "without --force");
+        const auto run = [&](const std::string& output) {
+            std::vector<std::string> args{"-q", "-o", output, kPicture};
+            if (force) args.insert(args.begin(), "-f");
+            return runConverter(args, patient());
+        };
+
+        const robust::Run null = run("/dev/null");
+        EXPECT_TRUE(null.exited && null.status == 0) << null.describe();
+        EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
+
+        expectRefused(run("/dev/full"), kPicture, "cannot write /dev/full: No space left on device");
+        EXPECT_TRUE(S_ISCHR(modeOf("/dev/full")));
+
+        // The reader is open before the converter starts, so its open does
+        // not wait; the program fits in the pipe, so its writes do not either.
+        TempDir dir;
+        const std::string fifo = dir / "fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_LE(expected.size(), static_cast<std::size_t>(fcntl(reader, F_GETPIPE_SZ)));
+        const robust::Run piped = run(fifo);
+        EXPECT_TRUE(piped.exited && piped.status == 0) << piped.describe();
+        std::string got(expected.size() + 1, '\0');
+        const ssize_t n = read(reader, got.data(), got.size());
+        close(reader);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"fifo"});
+    }
+}
+
+// --force replaces the contents, not the permissions; a new file gets what
+// the umask allows.
+TEST(OutputSafety, ForceKeepsTheReplacedFilesPermissions) {
+    for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const std::string program = dir / "out.txt", preview = dir / "out.png";
+        for (const std::string& file : {program, preview}) {
+            writeBytes(file, kOld);
+            fs::permissions(file, static_cast<fs::perms>(mode));
+        }
+        const robust::Run run = runConverter({"-q", "-f", "-o", program, "-p", preview, kPicture}, patient());
+        EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
+        EXPECT_EQ(readBytes(program), programOf(kPicture));
+        for (const std::string& file : {program, preview}) EXPECT_EQ(modeOf(file) & 07777, mode) << file;
+    }
+    TempDir dir;
+    const mode_t mask = umask(0);
+    umask(mask);
+    const robust::Run run = runConverter({"-q", "-o", dir / "new.txt", kPicture}, patient());
+    EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
+    EXPECT_EQ(modeOf(dir / "new.txt") & 07777, 0666 & ~mask);
+}
+
+// The temporary file beside the target must not make a long name too long.
+TEST(OutputSafety, ANameOf250BytesWorks) {
+    const std::string stem(246, 'n');
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replacing" : "new");
+        TempDir dir;
+        const std::string program = dir / (stem + ".txt"), preview = dir / (stem + ".png");
+        std::vector<std::string> args{"-q", "-o", program, "-p", preview, kPicture};
+        if (replace) {
+            writeBytes(program, kOld);
+            writeBytes(preview, kOld);
+            args.insert(args.begin(), "-f");
+        }
+        const robust::Run run = runConverter(args, patient());
+        EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
+        EXPECT_EQ(readBytes(program), programOf(kPicture));
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{stem + ".txt", stem + ".png"}));
+    }
+}
+
+}  // namespace
+}  // namespace tavorin::robust
