@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "run_converter.h"
-#include "temp_dir.h"
 
 namespace tavorin::robust {
 namespace {
