@@ -366,13 +366,11 @@ const bool magickReady = (Magick::InitializeMagick(nullptr), true);
 
 Image screenshot() {
     (void)magickReady;
-    const std::string command = "xwd -root -silent -display '" + Session::get().display() + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run xwd");
-    std::string bytes;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) bytes.append(buf, n);
-    if (pclose(pipe) != 0 || bytes.empty()) throw std::runtime_error("xwd could not read the display");
+    tavorin::test::ChildSpec xwd;
+    xwd.argv = {"xwd", "-root", "-silent", "-display", Session::get().display()};
+    const auto grabbed = tavorin::test::run(xwd);
+    const std::string& bytes = grabbed.out;
+    if (grabbed.code() != 0 || bytes.empty()) throw std::runtime_error("xwd could not read the display: " + grabbed.err);
 
     Magick::Image shot;
     shot.magick("XWD");
