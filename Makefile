@@ -61,7 +61,7 @@ test: deps windows fuzzers sanitize native
 gui: deps windows
 	@wine $(WINDOWS)/ui/Tavorin.exe
 
-bench: deps windows
+bench: deps windows native
 	$(call configure,bench)
 	@cmake --build build/bench -j $(JOBS)
 	@bench/run-all

@@ -9,7 +9,9 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6;
 constexpr int kMessageTextId = 0xFFFF;
 }  // namespace
 
-Tavorin::Tavorin(const std::string& name) : folder_(workFolder(name)) {
+Tavorin::Tavorin(const std::string& name) : Tavorin(workFolder(name)) {}
+
+Tavorin::Tavorin(const fs::path& folder) : folder_(folder) {
     for (const char* file : {TAVORIN_E2E_PROGRAM, TAVORIN_E2E_DRIVER})
         if (!fs::exists(file))
             throw std::runtime_error(std::string("no ") + file + ": build the Windows program first (make windows)");

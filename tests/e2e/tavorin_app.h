@@ -48,6 +48,8 @@ class Tavorin {
 public:
     // Starts the program in a fresh work folder named after the test.
     explicit Tavorin(const std::string& name);
+    // Starts it in a given folder.
+    explicit Tavorin(const fs::path& folder);
     ~Tavorin();
 
     Driver& driver() { return *driver_; }
