@@ -50,6 +50,8 @@ run: deps-core native
 	@for mode in monochrome colour; do \
 	  $(NATIVE)/cli/tavorin-convert --force --mode $$mode \
 	    --output out/sample-$$mode.txt --preview out/sample-$$mode.png $(SAMPLE) || exit 1; \
+	  $(NATIVE)/cli/tavorin-convert --force --mode $$mode --format cat \
+	    --output out/sample-$$mode.cat $(SAMPLE) || exit 1; \
 	done
 
 test: deps windows fuzzers sanitize native

@@ -210,8 +210,8 @@ private:
     std::vector<std::size_t> next_;
 };
 
-// Counts what a stream is given, so that a statement's size is measured by
-// writeStatement itself.
+// Counts what a stream is given, so that a statement's text is measured by
+// the writer itself.
 class ByteCounter : public std::streambuf {
 public:
     std::streamsize take() { return std::exchange(count_, 0); }
@@ -230,6 +230,25 @@ private:
     std::streamsize count_ = 0;
 };
 
+// A statement's bytes in the program being made: its text with its line end
+// for a text program, its stored size with its line end for a CAT file.
+class StatementBytes {
+public:
+    explicit StatementBytes(ProgramForm form) : form_(form), text_(&counter_) {}
+
+    std::int64_t operator()(const Statement& s) {
+        const TokenLine line = statementLine(s, form_.setup);
+        if (form_.spelling == Spelling::Cat) return static_cast<std::int64_t>(storedSize(line) + kLineEndBytes);
+        writeLine(text_, line, Spelling::Text);
+        return counter_.take();
+    }
+
+private:
+    ProgramForm form_;
+    ByteCounter counter_;
+    std::ostream text_;
+};
+
 // Each run weighs kPerStatement plus its bytes. A cover of k + 1 runs weighs
 // at least (k + 1) kPerStatement, more than any cover of k runs, whose bytes
 // together stay under kPerStatement: 2 x 127 x 63 runs at most, each under 30
@@ -243,17 +262,13 @@ static_assert(2 * kScreenColumns * kScreenRows * 30 < kPerStatement);
 // leaves no cell whose row run is on the source side and column run on the
 // sink side; the cover is the row runs cut from the source and the column
 // runs still reached from it.
-void appendLightestCover(const RunGraph& g, std::vector<Statement>& out) {
+void appendLightestCover(const RunGraph& g, ProgramForm form, std::vector<Statement>& out) {
     const int left = static_cast<int>(g.rowRuns.size());
     const int right = static_cast<int>(g.columnRuns.size());
     const int source = left + right, sink = source + 1;
 
-    ByteCounter counter;
-    std::ostream text(&counter);
-    auto weight = [&](const Statement& s) {
-        writeStatement(text, s);
-        return kPerStatement + counter.take();
-    };
+    StatementBytes bytes(form);
+    auto weight = [&](const Statement& s) { return kPerStatement + bytes(s); };
 
     MinCut cut(left + right + 2);
     std::int64_t unbounded = 1;
@@ -280,9 +295,10 @@ void appendLightestCover(const RunGraph& g, std::vector<Statement>& out) {
 
 }  // namespace
 
-std::vector<Statement> optimiseStatements(const ScreenGrid& grid) {
+std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm form) {
     std::vector<Statement> statements;
-    for (const ColourCode colour : kColours) appendLightestCover(buildRunGraph(grid, colour), statements);
+    for (const ColourCode colour : kColours)
+        appendLightestCover(buildRunGraph(grid, colour), form, statements);
     auto order = [](const Statement& s) { return std::make_tuple(s.y1, s.x1, s.y2 > s.y1); };
     std::sort(statements.begin(), statements.end(),
               [&](const Statement& a, const Statement& b) { return order(a) < order(b); });

@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
 #include "tavorin.h"
 
 namespace tavorin {
 
 // The fewest statements that draw exactly the screen cells of grid, each a
 // point or a horizontal or vertical line lying on cells of its own colour;
-// among those, the fewest bytes as writeStatement writes them. Each is a whole
-// row run or column run of its colour. Ordered by first cell: rows from the
-// top, then columns from the left, a horizontal statement before a vertical
-// one that starts on the same cell.
-std::vector<Statement> optimiseStatements(const ScreenGrid& grid);
+// among those, the fewest bytes of the program written in form: of its text
+// for Spelling::Text (as writeStatement writes it without the set-up), in the
+// calculator's memory for Spelling::Cat. Each is a whole row run or column
+// run of its colour. Ordered by first cell: rows from the top, then columns
+// from the left, a horizontal statement before a vertical one that starts on
+// the same cell.
+std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm form = {});
 
 // The proof of optimality: the size of a maximum matching between row runs
 // and column runs (one edge per cell). Matched cells share no run, so no

@@ -8,10 +8,13 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "calculator_output.h"
+#include "cat_reader.h"
 #include "child_process.h"
 #include "optimise.h"
 #include "program_reader.h"
@@ -99,9 +102,13 @@ TEST_F(Convert, DefaultOutputNameAndStatusLine) {
     const std::string program = slurp(at("house.txt"));
     const auto read = test::readProgram(program);
     ASSERT_TRUE(read) << read.error;
+    std::string error;
+    const auto calculatorLines = test::readTextProgram(program, error);
+    ASSERT_EQ(error, "");
     std::ostringstream want;
     want << at("house.bmp").string() << " -> " << at("house.txt").string() << ": colour, "
-         << read.lines.size() << " statements, " << program.size() << " bytes\n";
+         << read.lines.size() << " statements, " << program.size() << " bytes, "
+         << test::storedSize(calculatorLines) << " bytes on the calculator\n";
     EXPECT_EQ(r.err, want.str());
     EXPECT_EQ(r.out, "");
 }
@@ -287,6 +294,347 @@ TEST_F(Convert, APreviewThatCannotBeWrittenLeavesTheProgramAsItWas) {
     const test::Finished fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(fresh.status, 1);
     EXPECT_FALSE(fs::exists(at("new.txt")));
+}
+
+}  // namespace
+
+// ---- CAT transfer files ------------------------------------------------------
+
+namespace {
+
+// White with random rectangles (lines, columns, blocks, single pixels) in
+// colours from every side of the classification.
+std::unique_ptr<Picture> randomPicture(unsigned seed) {
+    const Rgb palette[] = {{0, 0, 0}, {0, 0, 255}, {255, 0, 0}, {0, 255, 0}, {200, 50, 100}, {100, 200, 50}};
+    auto picture = std::make_unique<Picture>();
+    picture->fill({255, 255, 255});
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> colour(0, 5), x(0, kPictureWidth - 1), y(0, kPictureHeight - 1),
+        side(1, 9), shape(0, 3);
+    for (int i = 0; i < 120; ++i) {
+        const int left = x(rng), top = y(rng), kind = shape(rng);
+        const int w = kind == 1 ? 1 : side(rng), h = kind == 0 ? 1 : kind == 3 ? w : side(rng);
+        const Rgb c = palette[colour(rng)];
+        for (int py = top; py < std::min(top + h, kPictureHeight); ++py)
+            for (int px = left; px < std::min(left + w, kPictureWidth); ++px) (*picture)[py * kPictureWidth + px] = c;
+    }
+    return picture;
+}
+
+// The last number before " bytes on the calculator" in a summary line.
+long long calculatorBytes(const std::string& summary) {
+    const std::size_t end = summary.rfind(" bytes on the calculator");
+    if (end == std::string::npos) return -1;
+    const std::size_t start = summary.rfind(' ', end - 1) + 1;
+    return std::stoll(summary.substr(start, end - start));
+}
+
+std::string joinLines(const std::vector<test::CalcLine>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l.text() + "\r\n";
+    return out;
+}
+
+const std::vector<std::string> kSetupLines = {"ClrGraph", "AxesOff", "GridOff", "LabelOff", "CoordOff",
+                                              "ViewWindow 1,127,0,1,63,0"};
+
+TEST_F(Convert, CatProgramsDrawTheScreenOfTheTextProgram) {
+    std::set<std::string> forms;  // the statement words met, to know the pictures reach them all
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        const auto picture = randomPicture(seed);
+        const auto image = at("pic" + std::to_string(seed) + ".bmp");
+        writeImage(*picture, image, "BMP3");
+        for (const char* mode : {"monochrome", "colour"}) {
+            for (const bool optimise : {false, true}) {
+                SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + " " + mode + (optimise ? " optimised" : ""));
+                auto run = [&](std::vector<std::string> args) {
+                    args.insert(args.begin(), {"-m", mode, "-o", "-"});
+                    if (optimise) args.push_back("--optimise");
+                    args.push_back(image.string());
+                    return convert(dir, args);
+                };
+                const test::Finished text = run({});
+                ASSERT_EQ(text.status, 0) << text.err;
+                auto screen = std::make_unique<ScreenGrid>();
+                ASSERT_EQ(test::drawProgram(text.out, *screen), "");
+                if (!optimise) {
+                    EXPECT_EQ(text.out, expectedProgram(*picture, mode[0] == 'c' ? DisplayMode::Colour
+                                                                            : DisplayMode::Monochrome));
+                }
+
+                // The CAT file, with the set-up it has by default.
+                const test::Finished cat = run({"--format", "cat"});
+                ASSERT_EQ(cat.status, 0) << cat.err;
+                const test::CatFile file = test::readCatFile(cat.out);
+                ASSERT_TRUE(file) << file.error;
+                ASSERT_EQ(file.records.size(), 1u);
+                const test::CatRecord& record = file.records[0];
+                EXPECT_EQ(record.name, "PIC" + std::to_string(seed));
+                for (std::size_t i = 0; i < kSetupLines.size(); ++i)
+                    ASSERT_EQ(record.lines.at(i).text(), kSetupLines[i]);
+                auto drawn = std::make_unique<ScreenGrid>();
+                const test::Run ran = test::runProgram(record.lines, *drawn);
+                ASSERT_EQ(ran.error, "");
+                EXPECT_EQ(ran.plots, 0);
+                EXPECT_EQ(test::compareScreens(*screen, *drawn), "");
+                for (const test::CalcLine& line : record.lines) {
+                    std::string words;
+                    for (const std::string& t : line.tokens) words += (words.empty() ? "" : " ") + t;
+                    forms.insert(words);
+                }
+                EXPECT_EQ(calculatorBytes(cat.err), static_cast<long long>(test::storedSize(record.lines)));
+                EXPECT_NE(cat.err.find(std::to_string(cat.out.size()) + " bytes, "), std::string::npos) << cat.err;
+
+                // Without the set-up its lines are the text program's.
+                const test::Finished bare = run({"--format", "cat", "--no-setup"});
+                ASSERT_EQ(bare.status, 0) << bare.err;
+                const test::CatFile bareFile = test::readCatFile(bare.out);
+                ASSERT_TRUE(bareFile) << bareFile.error;
+                if (!optimise) {
+                    EXPECT_EQ(joinLines(bareFile.records.at(0).lines), text.out);
+                }
+                auto bareDrawn = std::make_unique<ScreenGrid>();
+                ASSERT_EQ(test::drawProgram(joinLines(bareFile.records.at(0).lines), *bareDrawn), "");
+                EXPECT_EQ(test::compareScreens(*screen, *bareDrawn), "");
+
+                // A text program with the set-up runs as the CAT one does.
+                const test::Finished setupText = run({"--setup"});
+                ASSERT_EQ(setupText.status, 0) << setupText.err;
+                std::string error;
+                const auto lines = test::readTextProgram(setupText.out, error);
+                ASSERT_EQ(error, "");
+                const test::Run textRan = test::runProgram(lines, *drawn);
+                ASSERT_EQ(textRan.error, "");
+                EXPECT_EQ(textRan.plots, 0);
+                EXPECT_EQ(test::compareScreens(*screen, *drawn), "");
+                EXPECT_EQ(calculatorBytes(setupText.err), static_cast<long long>(test::storedSize(lines)));
+            }
+        }
+    }
+    for (const char* form : {"PlotOn", "Green PlotOn", "Orange PlotOn", "F-Line", "Green F-Line", "Orange F-Line"})
+        EXPECT_EQ(forms.count(form), 1u) << form;
+}
+
+TEST_F(Convert, CatFileNameProgramNameAndSummary) {
+    fs::copy_file(TAVORIN_SAMPLE, at("my house-1.bmp"));
+    const test::Finished r = convert(dir, {"--format", "CAT", at("my house-1.bmp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(at("my house-1.cat"));
+    const test::CatFile file = test::readCatFile(bytes);
+    ASSERT_TRUE(file) << file.error;
+    EXPECT_EQ(file.records.at(0).name, "MYHOUSE1");
+    const std::size_t statements = file.records[0].lines.size() - kSetupLines.size();
+    EXPECT_EQ(r.err, at("my house-1.bmp").string() + " -> " + at("my house-1.cat").string() + ": monochrome, " +
+                         std::to_string(statements) + " statements, " + std::to_string(bytes.size()) + " bytes, " +
+                         std::to_string(test::storedSize(file.records[0].lines)) + " bytes on the calculator\n");
+
+    const test::Finished named = convert(dir, {"-q", "--format", "cat", "--name", "HOUSE9", "-o", "-", TAVORIN_SAMPLE});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(test::readCatFile(named.out).records.at(0).name, "HOUSE9");
+    // The name is all that differs.
+    std::string renamed = named.out;
+    renamed.replace(renamed.find("File Name:HOUSE9"), 16, "File Name:SAMPLE");
+    EXPECT_EQ(renamed, convert(dir, {"-q", "--format", "cat", "-o", "-", TAVORIN_SAMPLE}).out);
+}
+
+// The README shows the first lines of the sample's CAT file as the command
+// it gives writes them.
+TEST_F(Convert, TheReadmeShowsTheSamplesCatFile) {
+    const std::string readme = slurp(TAVORIN_README);
+    const std::string command = "tavorin-convert --format cat -o out/sample.cat examples/sample.bmp\n";
+    ASSERT_NE(readme.find(command), std::string::npos);
+    const std::size_t start = readme.find("```\n%Header Record\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("```\n", start + 4);
+    std::string shown = readme.substr(start + 4, end - start - 4);
+    for (std::size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2) shown.insert(at, "\r");
+
+    const test::Finished r = convert(dir, {"-q", "--format", "cat", "-o", "-", TAVORIN_SAMPLE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, shown.size()), shown);
+}
+
+TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
+    fs::create_directories(at("a"));
+    fs::create_directories(at("b"));
+    fs::copy_file(TAVORIN_SAMPLE, at("a/house.bmp"));
+    writeImage(*randomPicture(4), at("b/house.png"), "PNG");
+    writeImage(*randomPicture(5), at("garden.png"), "PNG");
+    const std::vector<std::string> images = {at("a/house.bmp").string(), at("b/house.png").string(),
+                                             at("garden.png").string()};
+    const std::string album = at("album.cat").string();
+
+    std::vector<std::string> args = {"-m", "colour", "--format", "cat", "-o", album};
+    args.insert(args.end(), images.begin(), images.end());
+    const test::Finished r = convert(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::CatFile file = test::readCatFile(slurp(album));
+    ASSERT_TRUE(file) << file.error;
+    ASSERT_EQ(file.records.size(), 3u);
+    const char* const names[] = {"HOUSE", "HOUSE2", "GARDEN"};
+    std::string summaries;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(file.records[i].name, names[i]);
+        // Each record is the picture's own CAT file, under its album name.
+        const test::Finished single =
+            convert(dir, {"-m", "colour", "--format", "cat", "--name", names[i], "-o", "-", images[i]});
+        const test::CatFile own = test::readCatFile(single.out);
+        ASSERT_TRUE(own) << own.error;
+        EXPECT_EQ(joinLines(own.records.at(0).lines), joinLines(file.records[i].lines)) << names[i];
+        summaries += images[i] + " -> " + album + " (" + names[i] + "): " +
+                     single.err.substr(single.err.find(": ") + 2);
+    }
+    EXPECT_EQ(r.err, summaries);
+
+    args = {"-q", "--format", "cat", "--name", "PIC", "-o", "-"};
+    args.insert(args.end(), images.begin(), images.end());
+    const test::Finished named = convert(dir, args);
+    ASSERT_EQ(named.status, 0) << named.err;
+    const test::CatFile namedFile = test::readCatFile(named.out);
+    ASSERT_TRUE(namedFile) << namedFile.error;
+    std::vector<std::string> got;
+    for (const auto& record : namedFile.records) got.push_back(record.name);
+    EXPECT_EQ(got, (std::vector<std::string>{"PIC", "PIC2", "PIC3"}));
+}
+
+TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
+    fs::copy_file(TAVORIN_SAMPLE, at("one.bmp"));
+    put(at("bad.png"), "not a picture");
+    put(at("album.cat"), "old album");
+    const std::string album = at("album.cat").string();
+    const std::vector<std::string> withBad = {"-f", "--format", "cat", "-o", album, at("one.bmp").string(),
+                                              at("bad.png").string(), at("missing.bmp").string()};
+    const test::Finished failed = convert(dir, withBad);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "tavorin-convert: " + at("bad.png").string() + ": not an image the decoder knows\n" +
+                              "tavorin-convert: " + at("missing.bmp").string() + ": No such file or directory\n" +
+                              "tavorin-convert: " + album + ": not written: 2 of 3 pictures failed\n");
+    EXPECT_EQ(slurp(album), "old album");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+
+    const test::Finished toStdout = convert(dir, {"--format", "cat", "-o", "-", at("one.bmp").string(), at("bad.png").string()});
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.out, "");
+
+    const test::Finished unforced = convert(dir, {"--format", "cat", "-o", album, at("one.bmp").string(), at("one.bmp").string()});
+    EXPECT_EQ(unforced.status, 1);
+    EXPECT_EQ(unforced.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + album +
+                                " already exists (use --force to replace it)\n");
+    EXPECT_EQ(slurp(album), "old album");
+
+    fs::copy_file(TAVORIN_SAMPLE, at("two.bmp"));
+    const test::Finished ontoAPicture =
+        convert(dir, {"-f", "--format", "cat", "-o", at("two.bmp").string(), at("one.bmp").string(), at("two.bmp").string()});
+    EXPECT_EQ(ontoAPicture.status, 1);
+    EXPECT_EQ(ontoAPicture.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + at("two.bmp").string() +
+                                    " is one of the pictures to convert\n");
+    EXPECT_EQ(slurp(at("two.bmp")), slurp(TAVORIN_SAMPLE));
+}
+
+TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
+    fs::copy_file(TAVORIN_SAMPLE, at("s.bmp"));
+    const test::Finished probe = convert(dir, {"--format", "cat", "-o", "-", at("s.bmp").string()});
+    ASSERT_EQ(probe.status, 0);
+    const long long size = calculatorBytes(probe.err);
+    ASSERT_GT(size, 0);
+
+    const std::string out = at("s.cat").string();
+    const test::Finished atLimit = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size), at("s.bmp").string()});
+    EXPECT_EQ(atLimit.status, 0) << atLimit.err;
+    EXPECT_EQ(atLimit.err, "");
+    EXPECT_EQ(slurp(out), probe.out);
+    fs::remove(out);
+
+    const test::Finished over = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size - 1), at("s.bmp").string()});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "tavorin-convert: " + at("s.bmp").string() + ": the program takes " + std::to_string(size) +
+                            " bytes on the calculator, more than --max-size " + std::to_string(size - 1) + "\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    // An album counts all its programs.
+    const std::vector<std::string> two = {"-q", "--format", "cat", "-o", "-", at("s.bmp").string(), at("s.bmp").string()};
+    auto withMax = [&](long long max) {
+        std::vector<std::string> args = two;
+        args.insert(args.begin(), {"--max-size", std::to_string(max)});
+        return convert(dir, args);
+    };
+    EXPECT_EQ(withMax(2 * size).status, 0);
+    const test::Finished albumOver = withMax(2 * size - 1);
+    EXPECT_EQ(albumOver.status, 1);
+    EXPECT_EQ(albumOver.out, "");
+    EXPECT_EQ(albumOver.err, "tavorin-convert: (standard output): the programs take " + std::to_string(2 * size) +
+                                 " bytes on the calculator together, more than --max-size " +
+                                 std::to_string(2 * size - 1) + "\n");
+}
+
+// Every cell coloured and unlike its neighbours both ways: a program of
+// single cells, far above what the calculator holds.
+TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
+    const Rgb colours[] = {{0, 0, 0}, {0, 255, 0}, {255, 0, 0}};
+    auto picture = std::make_unique<Picture>();
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) (*picture)[y * kPictureWidth + x] = colours[(x + 2 * y) % 3];
+    writeImage(*picture, at("busy.bmp"), "BMP3");
+    for (const bool optimise : {false, true}) {
+        std::vector<std::string> args = {"-q", "-m", "colour", "--format", "cat", "-o", "-", at("busy.bmp").string()};
+        if (optimise) args.push_back("--optimise");
+        const test::Finished r = convert(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const test::CatFile file = test::readCatFile(r.out);
+        ASSERT_TRUE(file) << file.error;
+        const std::size_t size = test::storedSize(file.records.at(0).lines);
+        EXPECT_GT(size, 60000u);
+        EXPECT_EQ(r.err, "tavorin-convert: " + at("busy.bmp").string() + ": warning: the program takes " +
+                             std::to_string(size) +
+                             " bytes on the calculator, more than the GRAPH 65's practical ceiling of about "
+                             "60000 bytes" +
+                             (optimise ? "" : "; --optimise may make it smaller") + "\n");
+
+        // A limit the user sets replaces the warning.
+        args.insert(args.begin(), {"--max-size", std::to_string(size)});
+        const test::Finished limited = convert(dir, args);
+        EXPECT_EQ(limited.status, 0);
+        EXPECT_EQ(limited.err, "");
+    }
+}
+
+TEST(SizeVerdict, TheCeilingAndTheLimitAreInclusive) {
+    using cli::judgeSize;
+    EXPECT_EQ(judgeSize(cli::kPracticalCeiling, std::nullopt, false, false).message, "");
+    const cli::SizeVerdict above = judgeSize(cli::kPracticalCeiling + 1, std::nullopt, false, false);
+    EXPECT_FALSE(above.fails);
+    EXPECT_EQ(above.message.rfind("warning: the program takes 60001 bytes", 0), 0u) << above.message;
+    EXPECT_EQ(judgeSize(500, 500, false, false).message, "");
+    const cli::SizeVerdict over = judgeSize(501, 500, false, true);
+    EXPECT_TRUE(over.fails);
+    EXPECT_EQ(over.message, "the programs take 501 bytes on the calculator together, more than --max-size 500");
+    EXPECT_EQ(judgeSize(90000, 100000, false, false).message, "");
+}
+
+TEST_F(Convert, BadCalculatorOptionsAreUsageErrors) {
+    const std::string s = TAVORIN_SAMPLE;
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--format", "bmp", s}, "--format"},
+        {{"--format", "cat", "--name", "house", s}, "1 to 8 characters, each A-Z or 0-9"},
+        {{"--format", "cat", "--name", "HOUSEPLAN", s}, "1 to 8 characters, each A-Z or 0-9"},
+        {{"--format", "cat", "--name", "MY-PIC", s}, "1 to 8 characters, each A-Z or 0-9"},
+        {{"--format", "cat", "--name", "", s}, "1 to 8 characters, each A-Z or 0-9"},
+        {{"--name", "HOUSE", s}, "needs --format cat"},
+        {{"--format", "cat", "--name", "HOUSE", s, s}, "needs --output"},
+        {{"-o", at("x.txt").string(), s, s}, "--output takes one IMAGE only"},
+        {{"--max-size", "0", s}, "--max-size"},
+        {{"--max-size", "-5", s}, "--max-size"},
+        {{"--max-size", "12k", s}, "--max-size"},
+        {{"--setup", "--no-setup", s}, "excludes"},
+    };
+    for (const auto& [args, reason] : cases) {
+        const test::Finished r = convert(dir, args);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(r.err.find(reason), std::string::npos) << ::testing::PrintToString(args) << r.err;
+        EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
 }
 
 }  // namespace

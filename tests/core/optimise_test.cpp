@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cat_reader.h"
 #include "optimise.h"
 #include "program_reader.h"
 #include "tavorin.h"
@@ -289,7 +290,10 @@ struct Best {
     std::size_t bytes = 0;
 };
 
-Best exhaustiveBest(const ScreenGrid& grid, int left, int top, int w, int h) {
+using BytesOf = std::function<std::size_t(const Statement&)>;
+
+Best exhaustiveBest(const ScreenGrid& grid, int left, int top, int w, int h,
+                    const BytesOf& bytesOf = statementBytes) {
     Best total;
     for (const ColourCode colour : {kBlue, kGreen, kOrange}) {
         auto bit = [&](int x, int y) { return std::uint32_t{1} << ((y - top) * w + (x - left)); };
@@ -306,14 +310,14 @@ Best exhaustiveBest(const ScreenGrid& grid, int left, int top, int w, int h) {
                     std::uint32_t cells = 0;
                     int end = x;
                     for (; is(end, y); ++end) cells |= bit(end, y);
-                    runs.push_back({cells, statementBytes({colour, x, y, end - 1, y})});
+                    runs.push_back({cells, bytesOf({colour, x, y, end - 1, y})});
                 }
                 if (!is(x, y - 1)) {
                     std::uint32_t cells = 0;
                     int end = y;
                     for (; is(x, end); ++end) cells |= bit(x, end);
                     if (end - y > 1 || is(x - 1, y) || is(x + 1, y))  // a lone cell is one statement, not two
-                        runs.push_back({cells, statementBytes({colour, x, y, x, end - 1})});
+                        runs.push_back({cells, bytesOf({colour, x, y, x, end - 1})});
                 }
             }
         if (all == 0) continue;
@@ -362,6 +366,41 @@ TEST(OptimiseExhaustive, MatchesTheBestOfEverySetOfRuns) {
             ASSERT_EQ(statements, best.statements) << "window at " << win.left << "," << win.top << " trial " << trial;
             ASSERT_EQ(text.size(), best.bytes) << "window at " << win.left << "," << win.top << " trial " << trial;
             ASSERT_EQ(minimumStatementCount(*grid), best.statements);
+        }
+    }
+}
+
+// For a CAT file the bytes that count are those in the calculator's memory,
+// of the statements as the set-up writes them (rows flipped, PlotOn), sized
+// by the CAT reader's own table.
+std::size_t storedBytes(const Statement& s) {
+    std::ostringstream out;
+    writeLine(out, statementLine(s, true), Spelling::Text);
+    std::string error;
+    const std::vector<test::CalcLine> lines = test::readTextProgram(out.str(), error);
+    EXPECT_EQ(error, "");
+    return test::storedSize(lines) + 1;  // and its line end
+}
+
+TEST(OptimiseExhaustive, CatFilesHaveTheFewestBytesOnTheCalculator) {
+    const ProgramForm cat{Spelling::Cat, true};
+    // Where the flipped rows change their number of digits (54/55 become 10/9).
+    const int tops[] = {1, 52, 53, 60};
+    std::mt19937 rng(78);
+    for (const int top : tops) {
+        for (int trial = 0; trial < 120; ++trial) {
+            std::bernoulli_distribution filled(0.3 + 0.5 * (trial % 5) / 4.0);
+            std::uniform_int_distribution<ColourCode> code(kBlue, kOrange);
+            auto grid = blankGrid();
+            for (int x = 96; x < 100; ++x)
+                for (int y = top; y < top + 4; ++y)
+                    if (filled(rng)) (*grid)[x][y] = code(rng);
+            const Best best = exhaustiveBest(*grid, 96, top, 4, 4, storedBytes);
+            const std::vector<Statement> statements = optimiseStatements(*grid, cat);
+            std::size_t bytes = 0;
+            for (const Statement& st : statements) bytes += storedBytes(st);
+            ASSERT_EQ(static_cast<int>(statements.size()), best.statements) << "rows from " << top << " trial " << trial;
+            ASSERT_EQ(bytes, best.bytes) << "rows from " << top << " trial " << trial;
         }
     }
 }

@@ -2,7 +2,8 @@
 // Input: one byte of settings (bit 0 the mode, the rest a seed for the codes
 // already in the grid, which column 128 and row 64 may keep), then red,
 // green, blue bytes for cells x 1..128 of row 1, then row 2, and so on up to
-// row 64; a short input is repeated to fill the buffer.
+// row 64; a short input is repeated to fill the buffer. The program is
+// checked as text and as a CAT record with the set-up.
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -67,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream text;
     const int statements = writeProgram(text, *grid);
     fuzz::requireProgramMatches(text.str(), statements, *grid);
+    fuzz::requireCatRecordMatches(*grid);
     return 0;
 }

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "cat_file.h"
+#include "cat_reader.h"
+#include "program.h"
 #include "program_reader.h"
 
 namespace tavorin::fuzz {
@@ -38,6 +42,20 @@ void requireProgramMatches(std::string_view text, int statements, const ScreenGr
     if (!test::drawStatements(read.statements(), drawn, &why)) violation("cannot draw", why);
     if (std::string diff = test::compareScreens(grid, drawn); !diff.empty())
         violation("drawn program differs from the grid", diff);
+}
+
+void requireCatRecordMatches(const ScreenGrid& grid) {
+    std::ostringstream out;
+    writeCatRecord(out, "FUZZ", programLines(rowStatements(grid), true));
+    const test::CatFile file = test::readCatFile(out.str());
+    if (!file) violation("CAT record does not read back", file.error);
+    if (file.records.size() != 1) violation("CAT record count", std::to_string(file.records.size()));
+    ScreenGrid drawn{};
+    const test::Run run = test::runProgram(file.records[0].lines, drawn);
+    if (!run.error.empty()) violation("CAT program does not run", run.error);
+    if (run.plots != 0) violation("a Plot in a program with the set-up");
+    if (std::string diff = test::compareScreens(grid, drawn); !diff.empty())
+        violation("CAT program draws another screen", diff);
 }
 
 }  // namespace tavorin::fuzz

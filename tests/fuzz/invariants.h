@@ -15,6 +15,11 @@ namespace tavorin::fuzz {
 // the statements give exactly the grid's screen cells.
 void requireProgramMatches(std::string_view text, int statements, const ScreenGrid& grid);
 
+// The CAT record of grid's program with the set-up reads back (headers,
+// Capacity) and, run through its view window, draws exactly the grid's
+// screen cells, with no "Plot".
+void requireCatRecordMatches(const ScreenGrid& grid);
+
 [[noreturn]] void violation(const char* what, std::string_view detail = {});
 
 }  // namespace tavorin::fuzz

@@ -1,0 +1,84 @@
+// What tavorin-convert writes for a screen: the program as text or as a CAT
+// transfer file (one record a picture), its stored size on the calculator,
+// and what that size calls for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calculator.h"
+#include "tavorin.h"
+
+namespace tavorin::cli {
+
+enum class Format { Text, Cat };
+
+struct ProgramSettings {
+    Format format = Format::Text;
+    bool setup = false;
+    bool optimise = false;
+};
+
+struct BuiltProgram {
+    std::vector<TokenLine> lines;  // the set-up, when asked, then the statements
+    int statements = 0;            // drawing statements, the set-up not counted
+    std::size_t storedSize = 0;    // bytes in the calculator's memory
+};
+
+BuiltProgram buildProgram(const ScreenGrid& grid, const ProgramSettings& settings);
+
+// The file's bytes for one program: its lines, or for Format::Cat one record
+// named name.
+std::string programFile(const BuiltProgram& program, Format format, const std::string& name);
+
+// "colour, 133 statements, 3103 bytes, 2466 bytes on the calculator": the
+// summary of a program whose file (or record) holds fileBytes.
+std::string programSummary(const char* modeName, const BuiltProgram& program, std::size_t fileBytes);
+
+// The default program name for a picture: made from its file name without
+// the folder and the extension.
+std::string programNameForPicture(const std::string& path);
+
+// The names of an album's records, in the pictures' order: each made from
+// its picture's file name, or all from name when one is given; made unique.
+std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name);
+
+// Several pictures' programs in one CAT file, one record each in the order
+// added, under names made unique beforehand (albumNames).
+class Album {
+public:
+    explicit Album(const ProgramSettings& settings) : settings_(settings) {}
+
+    void add(const std::string& picture, const std::string& name, const ScreenGrid& grid);
+
+    struct Record {
+        std::string picture, name;
+        BuiltProgram program;
+        std::string bytes;
+    };
+    const std::vector<Record>& records() const { return records_; }
+    std::uint64_t storedSize() const;
+    std::string file() const;
+
+private:
+    ProgramSettings settings_;
+    std::vector<Record> records_;
+};
+
+// A program of up to about this many bytes fits on an otherwise empty GRAPH 65.
+inline constexpr std::uint64_t kPracticalCeiling = 60000;
+
+// What a file's stored size calls for: nothing (empty message), a warning
+// above the practical ceiling, or, past a limit the user set, a failure
+// (which replaces the warning). several: the file holds several programs.
+struct SizeVerdict {
+    bool fails = false;
+    std::string message;
+};
+SizeVerdict judgeSize(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize, bool optimised,
+                      bool several);
+
+}  // namespace tavorin::cli
