@@ -36,8 +36,14 @@ struct AppState {
     HBITMAP cache = nullptr;   // 127 x 63, under the picture
     HBITMAP cache2 = nullptr;  // 2 x 2, under each preview cell
 
-    HDC windowDC = nullptr;  // all drawing and pixel reads
+    HDC windowDC = nullptr;  // all drawing on the window
     HDC memoryDC = nullptr;  // the source of every blit
+
+    // An off-screen copy of the area that sampling reads, client x 20..148 and
+    // y 50..114, in the display's pixel format. Its logical coordinates are
+    // the window's client coordinates.
+    HDC pictureCopyDC = nullptr;
+    HBITMAP pictureCopy = nullptr;
 
     // The last bitmap description queried; its width and height are the
     // extent of every blit (2 x 2 until a picture loads, then 127 x 63).

@@ -22,7 +22,11 @@ void exportCodeCommand();
 // Draw the picture at (20, 50), sample it back, classify, draw the preview,
 // focus the Load-image button.
 void refreshView();
+// Onto the window and onto the off-screen copy of the sampled area.
 void drawSourceImage();
+// The copy that drawSourceImage draws and sampleScreen reads; once, at
+// start-up, after the device contexts.
+void createPictureCopy();
 void sampleScreen();
 
 // The preview at (160, 50): cell (x, y) is a 2 x 2 square in the colour of a

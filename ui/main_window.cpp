@@ -101,6 +101,7 @@ int runApplication(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     loadResourceBitmaps(instance);
     app.windowDC = GetDC(app.mainWindow);
     app.memoryDC = CreateCompatibleDC(app.windowDC);
+    createPictureCopy();
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0)) {

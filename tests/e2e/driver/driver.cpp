@@ -37,6 +37,10 @@
 //   frame STYLE EXSTYLE                   the frame around a client area of a
 //                                         window of that style (hex), as
 //                                         left top right bottom insets
+//   cover X Y W H RRGGBB                  a window of that colour over all
+//                                         others at that place on the screen,
+//                                         which takes no focus
+//   uncover                               closes the windows that cover opened
 //   lock PATH                             opens a file with no sharing
 //   unlock                                closes the files that lock opened
 //   quit
@@ -56,6 +60,11 @@ namespace {
 
 constexpr UINT kCodePage = 1252;
 std::vector<HANDLE> lockedFiles;
+struct CoverWindow {
+    HANDLE thread;
+    HWND hwnd;
+};
+std::vector<CoverWindow> covers;
 
 // ---- text ------------------------------------------------------------------
 
@@ -276,6 +285,87 @@ std::string iconOf(HWND box) {
     for (const auto& c : candidates)
         if (renderIcon(c.id, w, h) == shown) return c.name;
     return "other";
+}
+
+// ---- a window over the others ----------------------------------------------
+
+struct CoverRequest {
+    int x, y, w, h;
+    COLORREF colour;
+    HANDLE created;  // set once hwnd is made (or could not be)
+    HWND hwnd;
+};
+
+LRESULT CALLBACK coverProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(h, GWLP_USERDATA)));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(h, message, wParam, lParam);
+    }
+}
+
+// The window lives on a thread of its own, whose loop paints it while the
+// driver's own thread waits for the next command.
+DWORD WINAPI coverThread(LPVOID parameter) {
+    auto* request = static_cast<CoverRequest*>(parameter);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = coverProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TavorinDriverCover";
+    RegisterClassW(&windowClass);  // fails harmlessly when already registered
+    HWND h = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName,
+                             L"cover", WS_POPUP, request->x, request->y, request->w, request->h, nullptr, nullptr,
+                             windowClass.hInstance, nullptr);
+    if (h) {
+        SetWindowLongPtrW(h, GWLP_USERDATA, static_cast<LONG_PTR>(request->colour));
+        ShowWindow(h, SW_SHOWNOACTIVATE);
+        UpdateWindow(h);
+    }
+    request->hwnd = h;
+    SetEvent(request->created);
+    if (!h) return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
+std::string cover(int x, int y, int w, int h, unsigned long rgb) {
+    CoverRequest request{x, y, w, h, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF),
+                         CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr};
+    HANDLE thread = CreateThread(nullptr, 0, coverThread, &request, 0, nullptr);
+    if (!thread) {
+        CloseHandle(request.created);
+        return "err cannot start a thread";
+    }
+    WaitForSingleObject(request.created, INFINITE);
+    CloseHandle(request.created);
+    if (!request.hwnd) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        return "err cannot create the window";
+    }
+    covers.push_back({thread, request.hwnd});
+    return "ok " + handle(request.hwnd);
+}
+
+// Each cover's thread ends once its window is gone.
+void uncover() {
+    for (const CoverWindow& c : covers) {
+        PostMessageW(c.hwnd, WM_CLOSE, 0, 0);
+        WaitForSingleObject(c.thread, 10000);
+        CloseHandle(c.thread);
+    }
+    covers.clear();
 }
 
 // ---- commands --------------------------------------------------------------
@@ -503,6 +593,16 @@ std::string run(const std::string& line) {
         return "ok " + std::to_string(-r.left) + " " + std::to_string(-r.top) + " " + std::to_string(r.right) + " " +
                std::to_string(r.bottom);
     }
+    if (verb == "cover") {
+        const auto a = split(args, 5, rest, hasRest);
+        if (a.size() < 5) return "err usage: cover X Y W H RRGGBB";
+        return cover(std::atoi(a[0].c_str()), std::atoi(a[1].c_str()), std::atoi(a[2].c_str()),
+                     std::atoi(a[3].c_str()), std::strtoul(a[4].c_str(), nullptr, 16));
+    }
+    if (verb == "uncover") {
+        uncover();
+        return "ok";
+    }
     if (verb == "lock") {
         HANDLE f = CreateFileW(textArgument(args).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -532,5 +632,6 @@ int main() {
         std::fputs(answer.c_str(), stdout);
     }
     for (HANDLE f : lockedFiles) CloseHandle(f);
+    uncover();
     return 0;
 }
