@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     cli::initDecoder(argv[0]);
     auto sample = std::make_shared<Picture>();
     if (const cli::LoadOutcome loaded = cli::loadPicture(samplePath, cli::Resample::Box, *sample); !loaded.ok) {
-        std::fprintf(stderr, "%s: %s\n", samplePath.c_str(), loaded.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", samplePath.c_str(), cli::describe(loaded.error).c_str());
         return 1;
     }
     const auto photo = photoPicture();

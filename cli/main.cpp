@@ -1,18 +1,24 @@
 // tavorin-convert: pictures to GRAPH 65 drawing programs.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sched.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calculator_options.h"
 #include "calculator_output.h"
-#include "load_picture.h"
+#include "decode_sandbox.h"
 #include "output_plan.h"
 #include "preview_png.h"
 #include "replace_file.h"
@@ -32,6 +38,8 @@ struct Options {
     bool optimise = false;
     bool force = false;
     bool quiet = false;
+    unsigned jobs = 0;  // 0: one for each processor
+    cli::SandboxLimits limits;
     cli::CalculatorOptions calculator;
     std::vector<std::string> images;
 
@@ -40,8 +48,33 @@ struct Options {
     }
 };
 
-void fail(const std::string& file, const std::string& reason) {
-    std::cerr << kProgram << ": " << file << ": " << reason << '\n';
+// A message line as it is shown: control characters (in a file name, say)
+// escaped, so that every message stays one line.
+std::string oneLine(const std::string& text) {
+    std::string s;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            s += c;
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
+    }
+    return s + '\n';
+}
+
+// What one picture's conversion has to say, printed in the order of the
+// command line whichever picture finishes first.
+struct Report {
+    bool ok = false;
+    std::string text;
+
+    void line(const std::string& text_) { text += oneLine(text_); }
+};
+
+void fail(Report& report, const std::string& file, const std::string& reason) {
+    report.line(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + reason);
 }
 
 std::string defaultOutput(const std::string& image, const std::string& extension) {
@@ -80,14 +113,15 @@ std::string prepareOutput(const std::string& output, const std::string& bytes, E
 }
 
 // The picture's calculator screen, or null once the failure is reported.
-std::unique_ptr<ScreenGrid> screenOf(const std::string& image, const Options& opt) {
+std::unique_ptr<ScreenGrid> screenOf(const std::string& image, const Options& opt, cli::DecoderPool& decoders,
+                                     unsigned decoder, Report& report) {
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::loadPicture(image, opt.resample, *picture);
+    const cli::LoadOutcome loaded = decoders.decode(decoder, image, opt.resample, *picture);
     if (!loaded.ok) {
-        fail(image, loaded.error);
+        fail(report, image, cli::describe(loaded.error));
         return nullptr;
     }
-    if (!loaded.warning.empty()) std::cerr << kProgram << ": " << image << ": warning: " << loaded.warning << '\n';
+    if (!loaded.warning.empty() && !opt.quiet) fail(report, image, "warning: " + loaded.warning);
 
     auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
@@ -99,72 +133,81 @@ std::unique_ptr<ScreenGrid> screenOf(const std::string& image, const Options& op
 const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
 
 // Says what the size calls for; false when it is a failure.
-bool sizeAllowed(const std::string& file, std::uint64_t storedSize, bool several, const Options& opt) {
+bool sizeAllowed(Report& report, const std::string& file, std::uint64_t storedSize, bool several,
+                 const Options& opt) {
     const cli::SizeVerdict verdict = cli::judgeSize(storedSize, opt.calculator.maxSize, opt.optimise, several);
-    if (!verdict.message.empty()) fail(file, verdict.message);
+    if (!verdict.message.empty()) fail(report, file, verdict.message);
     return !verdict.fails;
 }
 
-bool convert(const std::string& image, const Options& opt, cli::OutputPlan& plan) {
-    const bool toStdout = opt.output == "-";
-    const std::string output =
-        opt.output.empty() ? defaultOutput(image, opt.calculator.extension()) : opt.output;
+std::string outputOf(const std::string& image, const Options& opt) {
+    return opt.output.empty() ? defaultOutput(image, opt.calculator.extension()) : opt.output;
+}
 
-    if (const std::string refusal = plan.claim(image, {output, opt.preview}); !refusal.empty()) {
-        fail(image, refusal);
-        return false;
+// Converts one picture whose outputs were claimed (`refusal` empty) or refused.
+Report convert(const std::string& image, const std::string& refusal, const Options& opt,
+               const cli::OutputPlan& plan, cli::DecoderPool& decoders, unsigned decoder) {
+    Report report;
+    const bool toStdout = opt.output == "-";
+    const std::string output = outputOf(image, opt);
+    if (!refusal.empty()) {
+        fail(report, image, refusal);
+        return report;
     }
 
-    const auto grid = screenOf(image, opt);
-    if (!grid) return false;
+    const auto grid = screenOf(image, opt, decoders, decoder, report);
+    if (!grid) return report;
 
     // Every file of the picture is made complete before any is published,
     // so a failure leaves all of them as they were.
     PendingFile previewFile, programFile;
     if (!opt.preview.empty()) {
         if (auto ec = cli::preparePreviewPng(previewFile, opt.preview, *grid, plan.existing())) {
-            fail(image, cli::writeFailure("preview", opt.preview, ec));
-            return false;
+            fail(report, image, cli::writeFailure("preview", opt.preview, ec));
+            return report;
         }
     }
 
     const cli::BuiltProgram program = cli::buildProgram(*grid, opt.calculator.settings(opt.optimise));
-    if (!sizeAllowed(image, program.storedSize, false, opt)) return false;
+    if (!sizeAllowed(report, image, program.storedSize, false, opt)) return report;
     const std::string name = opt.calculator.name.empty() ? cli::programNameForPicture(image) : opt.calculator.name;
     const std::string bytes = cli::programFile(program, opt.calculator.format, name);
     if (const std::string why = prepareOutput(output, bytes, plan.existing(), programFile); !why.empty()) {
-        fail(image, why);
-        return false;
+        fail(report, image, why);
+        return report;
     }
 
-    const std::string refusal = cli::publishTogether(toStdout ? nullptr : &programFile, output,
+    const std::string published = cli::publishTogether(toStdout ? nullptr : &programFile, output,
                                                      opt.preview.empty() ? nullptr : &previewFile, opt.preview);
-    if (!refusal.empty()) {
-        fail(image, refusal);
-        return false;
+    if (!published.empty()) {
+        fail(report, image, published);
+        return report;
     }
 
     if (!opt.quiet) {
-        std::cerr << image << " -> " << (toStdout ? "(standard output)" : output) << ": "
-                  << cli::programSummary(modeName(opt.mode), program, bytes.size());
-        if (!opt.preview.empty()) std::cerr << ", preview " << opt.preview;
-        std::cerr << '\n';
+        std::string summary = image + " -> " + (toStdout ? "(standard output)" : output) + ": " +
+                              cli::programSummary(modeName(opt.mode), program, bytes.size());
+        if (!opt.preview.empty()) summary += ", preview " + opt.preview;
+        report.line(summary);
     }
-    return true;
+    report.ok = true;
+    return report;
 }
 
 // Several pictures in one CAT file: written whole, or not at all when any
-// picture fails.
-bool convertAlbum(const Options& opt, cli::OutputPlan& plan) {
+// picture fails. Its pictures are decoded one after another.
+Report convertAlbum(const Options& opt, cli::OutputPlan& plan) {
+    Report report;
     if (const std::string refusal = plan.claim(opt.images.front(), {opt.output, {}}); !refusal.empty()) {
-        fail(opt.images.front(), refusal);
-        return false;
+        fail(report, opt.images.front(), refusal);
+        return report;
     }
+    cli::DecoderPool decoders(1, opt.limits);
     const std::vector<std::string> names = cli::albumNames(opt.images, opt.calculator.name);
     cli::Album album(opt.calculator.settings(opt.optimise));
     std::size_t failed = 0;
     for (std::size_t i = 0; i < opt.images.size(); ++i) {
-        const auto grid = screenOf(opt.images[i], opt);
+        const auto grid = screenOf(opt.images[i], opt, decoders, 0, report);
         if (grid)
             album.add(opt.images[i], names[i], *grid);
         else
@@ -173,28 +216,90 @@ bool convertAlbum(const Options& opt, cli::OutputPlan& plan) {
     const bool toStdout = opt.output == "-";
     const std::string target = toStdout ? "(standard output)" : opt.output;
     if (failed > 0) {
-        fail(target, "not written: " + std::to_string(failed) + " of " + std::to_string(opt.images.size()) +
-                         " pictures failed");
-        return false;
+        fail(report, target,
+             "not written: " + std::to_string(failed) + " of " + std::to_string(opt.images.size()) +
+                 " pictures failed");
+        return report;
     }
-    if (!sizeAllowed(target, album.storedSize(), true, opt)) return false;
+    if (!sizeAllowed(report, target, album.storedSize(), true, opt)) return report;
     PendingFile file;
     std::string why = prepareOutput(opt.output, album.file(), plan.existing(), file);
     if (why.empty()) why = cli::publishTogether(toStdout ? nullptr : &file, opt.output, nullptr, {});
     if (!why.empty()) {
-        fail(target, why);
-        return false;
+        fail(report, target, why);
+        return report;
     }
     if (!opt.quiet)
         for (const cli::Album::Record& r : album.records())
-            std::cerr << r.picture << " -> " << target << " (" << r.name
-                      << "): " << cli::programSummary(modeName(opt.mode), r.program, r.bytes.size()) << '\n';
-    return true;
+            report.line(r.picture + " -> " + target + " (" + r.name +
+                        "): " + cli::programSummary(modeName(opt.mode), r.program, r.bytes.size()));
+    report.ok = true;
+    return report;
+}
+
+unsigned processors() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned>(CPU_COUNT(&cpus)) : 1;
+}
+
+// Converts the pictures `jobs` at a time, each thread with its own sandboxed
+// decoding child; reports come out in the order of the command line. The
+// outputs are claimed first, in that order, so that which of two pictures
+// with one output is refused does not depend on which finishes first.
+bool convertAll(const Options& opt, cli::OutputPlan& plan) {
+    const std::size_t count = opt.images.size();
+    std::vector<std::string> refusals;
+    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview}));
+
+    const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
+    cli::DecoderPool decoders(jobs, opt.limits);
+    bool allConverted = true;
+    auto print = [&](const Report& report) {
+        std::cerr << report.text << std::flush;
+        allConverted = report.ok && allConverted;
+    };
+    if (jobs <= 1) {
+        for (std::size_t i = 0; i < count; ++i) print(convert(opt.images[i], refusals[i], opt, plan, decoders, 0));
+        return allConverted;
+    }
+
+    std::vector<Report> reports(count);
+    std::vector<bool> done(count, false);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < jobs; ++w)
+        workers.emplace_back([&, w] {
+            for (std::size_t i; (i = next++) < count;) {
+                Report report = convert(opt.images[i], refusals[i], opt, plan, decoders, w);
+                std::lock_guard lock(mutex);
+                reports[i] = std::move(report);
+                done[i] = true;
+                finished.notify_one();
+            }
+        });
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done[i]; });
+        const Report report = std::move(reports[i]);
+        lock.unlock();
+        print(report);
+    }
+    for (std::thread& worker : workers) worker.join();
+    return allConverted;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard stream is held by /dev/null opened the other way, so
+    // that no file or pipe the converter opens takes its place (and the
+    // program's text with it) while writing to it still fails.
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+            return 2;
     CLI::App app{"Turns pictures into drawing programs for the Casio GRAPH 65 calculator.\n"
                  "Each picture is shown at 127 x 63, classified into the calculator's colours\n"
                  "and written as one statement a line (CR LF), or as a CAT file for the\n"
@@ -218,6 +323,13 @@ int main(int argc, char** argv) {
     cli::addCalculatorOptions(app, opt.calculator);
     app.add_flag("-f,--force", opt.force, "replace an existing program or preview file");
     app.add_flag("-q,--quiet", opt.quiet, "print nothing but errors");
+    app.add_option("-j,--jobs", opt.jobs, "pictures converted at a time (default: one for each processor)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--decode-limit", opt.limits.seconds,
+                   "seconds one picture may take to decode (default: 2 and 0.05 a megapixel)")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
     app.set_version_flag("--version", std::string(kProgram) + " 1.0");
     app.add_option("IMAGE", opt.images, "picture files (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM)")
         ->required();
@@ -245,8 +357,10 @@ int main(int argc, char** argv) {
 
     tavorin::cli::initDecoder(argv[0]);
     cli::OutputPlan plan(opt.images, opt.force);
-    if (opt.album()) return convertAlbum(opt, plan) ? 0 : 1;
-    bool allConverted = true;
-    for (const std::string& image : opt.images) allConverted = convert(image, opt, plan) && allConverted;
-    return allConverted ? 0 : 1;
+    if (opt.album()) {
+        const Report report = convertAlbum(opt, plan);
+        std::cerr << report.text;
+        return report.ok ? 0 : 1;
+    }
+    return convertAll(opt, plan) ? 0 : 1;
 }

@@ -7,7 +7,8 @@ set -eu
 what=${1:-all}
 
 core="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libgraphicsmagick++1-dev graphicsmagick libcli11-dev fonts-dejavu-core"
+      libgraphicsmagick++1-dev graphicsmagick libcli11-dev fonts-dejavu-core
+      libseccomp-dev libwebp-dev"
 windows="g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-apps
          netpbm clang libclang-rt-14-dev"
 

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto picture = std::make_unique<Picture>();
     const cli::LoadOutcome loaded = cli::loadPicture(data, size, resample, *picture);
     if (!loaded.ok) {
-        if (loaded.error.empty() || !oneLine(loaded.error)) fuzz::violation("refusal reason", loaded.error);
+        const std::string reason = cli::describe(loaded.error);
+        if (reason.empty() || !oneLine(reason)) fuzz::violation("refusal reason", reason);
         return 0;
     }
     if (!oneLine(loaded.warning)) fuzz::violation("warning on more than one line", loaded.warning);

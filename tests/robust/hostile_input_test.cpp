@@ -1,9 +1,13 @@
-// Files that are not pictures, pictures that lie about their size, and
-// truncated or corrupt PNG, JPEG and GIF files, through tavorin-convert.
+// Files that are not pictures, pictures that lie about their size, files
+// that crash, exhaust or stall the decoder, and truncated or corrupt PNG,
+// JPEG and GIF files, through tavorin-convert.
 #include <gtest/gtest.h>
 
 #include <Magick++.h>
 #include <sys/stat.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -131,6 +135,47 @@ Bytes tiffClaiming(std::uint32_t w, std::uint32_t h) {
     return b + Bytes(128 + 16 - b.size(), '\0');
 }
 
+// A TIFF whose one strip is JBIG-compressed with a JBIG header of
+// 262144 x 262144: libjbig's allocation of that bitmap fails and it calls
+// abort().
+Bytes jbigTiff() {
+    Bytes strip("\0\0\x01\0", 4);  // one layer, one plane
+    putBE(strip, 0x40000, 4);
+    putBE(strip, 0x40000, 4);
+    putBE(strip, 128, 4);           // lines a stripe
+    strip += Bytes(4, '\0') + Bytes(32, '\0');
+    Bytes b("II*\0", 4);
+    putLE(b, 8, 4);
+    const std::array<std::array<std::uint32_t, 3>, 9> tags{{
+        {256, 4, 8}, {257, 4, 8}, {258, 3, 1}, {259, 3, 34661}, {262, 3, 0},
+        {273, 4, 8 + 2 + 9 * 12 + 4}, {277, 3, 1}, {278, 4, 8}, {279, 4, static_cast<std::uint32_t>(strip.size())},
+    }};
+    putLE(b, tags.size(), 2);
+    for (const auto& [tag, type, value] : tags) {
+        putLE(b, tag, 2);
+        putLE(b, type, 2);
+        putLE(b, 1, 4);
+        putLE(b, value, 4);
+    }
+    putLE(b, 0, 4);
+    return b + strip;
+}
+
+// 8000 x 8000 grey pixels, all zero, in 62 kB: seconds to decode.
+Bytes slowPng() {
+    constexpr std::uint32_t side = 8000;
+    Bytes ihdr;
+    putBE(ihdr, side, 4);
+    putBE(ihdr, side, 4);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);
+    const Bytes raw(std::size_t{side + 1} * side, '\0');
+    Bytes z(compressBound(raw.size()), '\0');
+    uLongf length = z.size();
+    compress2(reinterpret_cast<Bytef*>(z.data()), &length, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
+    z.resize(length);
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", ihdr) + pngChunk("IDAT", z) + pngChunk("IEND", "");
+}
+
 Bytes pnmClaiming(std::uint32_t w, std::uint32_t h) {
     return "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + Bytes(16, '\0');
 }
@@ -153,6 +198,45 @@ Bytes encoded(const char* format, bool interlace = false) {
     Magick::Blob blob;
     image.write(&blob);
     return Bytes(static_cast<const char*>(blob.data()), blob.length());
+}
+
+// A JPEG or PGM with two comments: each one past the first made the
+// library print a deprecation notice.
+Bytes twoComments(const char* format) {
+    Bytes b = encoded(format);
+    if (std::string(format) == "JPEG") return b.insert(b.find("\xff\xdb"), Bytes("\xff\xfe\x00\x07" "first" "\xff\xfe\x00\x08" "second", 19));
+    return b.insert(b.find('\n') + 1, "# first\n# second\n");
+}
+
+// An animated WebP of two frames, a solid colour each.
+Bytes animatedWebp(std::uint32_t first, std::uint32_t second) {
+    constexpr int side = 16;
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(side, side, &options);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    int timestamp = 0;
+    for (const std::uint32_t argb : {first, second}) {
+        WebPPicture frame;
+        WebPPictureInit(&frame);
+        frame.use_argb = 1;
+        frame.width = frame.height = side;
+        WebPPictureAlloc(&frame);
+        for (int i = 0; i < side * side; ++i) frame.argb[i] = argb;
+        WebPAnimEncoderAdd(encoder, &frame, timestamp, &config);
+        WebPPictureFree(&frame);
+        timestamp += 100;
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData webp;
+    WebPDataInit(&webp);
+    WebPAnimEncoderAssemble(encoder, &webp);
+    Bytes bytes(reinterpret_cast<const char*>(webp.bytes), webp.size);
+    WebPDataClear(&webp);
+    WebPAnimEncoderDelete(encoder);
+    return bytes;
 }
 
 // The offset of a JPEG's frame header, baseline (SOF0) or progressive (SOF2).
@@ -183,18 +267,23 @@ class Hostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Magick::InitializeMagick(nullptr); }
 
-    Outcome convert(const std::string& image, const Limits& limits = {}) {
+    Outcome convert(const std::string& image, const Limits& limits = {}, std::vector<std::string> options = {"-q"}) {
         const std::string output = dir_ / "out.txt";
         Outcome o;
-        o.run = runConverter({"-q", "-o", output, image}, limits);
+        // The sanitizers' allocator makes some decodes take more than the
+        // time a picture is given by default.
+        if (kSanitized) options.insert(options.end(), {"--decode-limit", "60"});
+        options.insert(options.end(), {"-o", output, image});
+        o.run = runConverter(options, limits);
         EXPECT_TRUE(handledCleanly(o.run, image, output, &o.how, &o.reason));
         fs::remove(output);
         return o;
     }
-    Outcome convertBytes(const std::string& name, const Bytes& bytes, const Limits& limits = {}) {
+    Outcome convertBytes(const std::string& name, const Bytes& bytes, const Limits& limits = {},
+                         const std::vector<std::string>& options = {"-q"}) {
         const std::string image = dir_ / name;
         writeBytes(image, bytes);
-        return convert(image, limits);
+        return convert(image, limits, options);
     }
     Outcome expectRefused(const std::string& name, const Bytes& bytes, const std::string& reason,
                           const Limits& limits = {}) {
@@ -306,7 +395,7 @@ TEST_F(Hostile, HeadersPastTheLimitsAreRefusedBeforeDecoding) {
 // 256 MB cap (under a generous one) to show that it is the decoder's own
 // limit that holds, not the process's.
 TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
-    const std::string reason = "too large to decode in the memory available (at most 1024 MiB)";
+    const std::string reason = "decoding needed more than 1024 MiB";
     Limits roomy;
     roomy.addressSpace = 8ULL << 30;
     struct Case {
@@ -490,10 +579,148 @@ TEST_F(Hostile, ARecoveredFaultConvertsWithOneWarningLine) {
          "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb"},
     };
     for (const Case& c : cases) {
-        const Outcome o = convertBytes("recovered.jpg", c.bytes);
+        const Outcome o = convertBytes("recovered.jpg", c.bytes, {}, {});
         EXPECT_EQ(o.how, Handled::Converted) << c.name << ": " << o.run.describe();
         EXPECT_EQ(o.reason, c.warning) << c.name;
+        // -q: not even that line.
+        EXPECT_EQ(convertBytes("recovered.jpg", c.bytes).run.err, "") << c.name;
     }
+}
+
+// ---- The decoder in its sandbox -----------------------------------------------
+
+// What makes the decoding child crash, outgrow its memory or stall is a
+// refusal of that picture alone. Each run also holds a picture that converts.
+TEST_F(Hostile, ACrashingOrStallingDecoderRefusesThatPictureOnly) {
+    Limits roomy;
+    roomy.addressSpace = 8ULL << 30;
+    roomy.seconds = 30;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::string> options;
+        Limits limits;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"jbig.tif", jbigTiff(), {}, {}, "the decoder crashed on this file (signal 6)"},
+        {"slow.png", slowPng(), {"--decode-limit", "0.25"}, roomy, "decoding took longer than its 0.25 s limit"},
+        // Under the 256 MB cap of these runs, the child's memory is what is
+        // left of it: the decoder's address space, not its pixel cache, is full.
+        {"slow.png", slowPng(), {}, {}, "decoding needed more than "},
+        {"bomb.png", pngClaiming(16000, 15000), {}, roomy, "decoding needed more than 1024 MiB"},
+    };
+    const std::string good = dir_ / "good.bmp";
+    fs::copy_file(fs::path(BMPSUITE_DIR) / "good" / "rgb24.bmp", good);
+    for (const Case& c : cases) {
+        if (kSanitized && c.limits.addressSpace != roomy.addressSpace) continue;  // no memory cap there
+        SCOPED_TRACE(c.name + (" " + c.reason));
+        const std::string image = dir_ / c.name;
+        writeBytes(image, c.bytes);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-q", image, good});
+        const robust::Run run = runConverter(args, c.limits);
+        const std::vector<std::string> lines = run.errLines();
+        ASSERT_TRUE(run.exited) << run.describe();
+        EXPECT_EQ(run.status, 1);
+        ASSERT_EQ(lines.size(), 1u) << run.describe();
+        EXPECT_EQ(lines[0].rfind("tavorin-convert: " + image + ": " + c.reason, 0), 0u) << lines[0];
+        EXPECT_TRUE(fs::exists(dir_ / "good.txt"));
+        EXPECT_FALSE(fs::exists(dir_ / (fs::path(c.name).stem().string() + ".txt")));
+        fs::remove(dir_ / "good.txt");
+    }
+}
+
+// Messages and summary lines come in the order of the command line, however
+// many pictures are converted at a time and whichever finishes first.
+TEST_F(Hostile, ManyAtATimeReportInCommandLineOrder) {
+    const Bytes slow = slowPng(), jbig = jbigTiff(), bmp = readBytes(fs::path(BMPSUITE_DIR) / "good" / "rgb24.bmp");
+    std::vector<std::string> args{"-j", "4", "--decode-limit", "1"}, expected;
+    for (int i = 0; i < 12; ++i) {
+        const std::string image = dir_ / ("p" + std::to_string(i) + (i % 4 == 0 ? ".png" : i % 4 == 2 ? ".tif" : ".bmp"));
+        writeBytes(image, i % 4 == 0 ? slow : i % 4 == 2 ? jbig : bmp);
+        args.push_back(image);
+        expected.push_back(i % 4 == 0   ? "tavorin-convert: " + image + ": decoding took longer than its 1 s limit"
+                           : i % 4 == 2 ? "tavorin-convert: " + image + ": the decoder crashed on this file (signal 6)"
+                                        : image + " -> " + std::string(dir_ / ("p" + std::to_string(i) + ".txt")));
+    }
+    Limits roomy;
+    roomy.addressSpace = 0;
+    roomy.seconds = 60;
+    const robust::Run run = runConverter(args, roomy);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = run.errLines();
+    ASSERT_EQ(lines.size(), expected.size()) << run.describe();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (kSanitized && i % 4 == 2) continue;  // no memory cap there: libjbig may not abort
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+    }
+}
+
+// ---- The decoder's own words ---------------------------------------------------
+
+// Comments past the first, a hundred thousand of them included, and the library's
+// notices about them reach no one; the picture converts without a word.
+TEST_F(Hostile, LibraryChatterNeverReachesTheTerminal) {
+    Bytes manyMarkers = encoded("JPEG");
+    Bytes comments;
+    for (int i = 0; i < 100000; ++i) comments += Bytes("\xff\xfe\x00\x03x", 5);
+    manyMarkers.insert(manyMarkers.find("\xff\xdb"), comments);
+    for (const auto& [name, bytes] : {std::pair{"comments.jpg", twoComments("JPEG")},
+                                      std::pair{"comments.pgm", twoComments("PGM")},
+                                      std::pair{"markers.jpg", manyMarkers}}) {
+        for (const std::vector<std::string>& options : {std::vector<std::string>{"-q"}, std::vector<std::string>{}}) {
+            Limits slowUnderSanitizers;
+            slowUnderSanitizers.seconds = 10;
+            const Outcome o = convertBytes(name, bytes, slowUnderSanitizers, options);
+            EXPECT_EQ(o.how, Handled::Converted) << name << ": " << o.run.describe();
+            EXPECT_EQ(o.reason, "") << name;
+        }
+    }
+}
+
+// A PNM's width and height are plain numbers; a sign or a number past any
+// side is no size, where the library read "-5" as 5.
+TEST_F(Hostile, PnmSizesThatAreNoNumbersAreRefused) {
+    const std::string reason = "damaged or incomplete file: its header gives no valid width and height";
+    expectRefused("negative.pgm", "P5\n-5 3\n255\n" + Bytes(15, '\0'), reason);
+    expectRefused("negative-height.pgm", "P5\n5 -3\n255\n" + Bytes(15, '\0'), reason);
+    expectRefused("absurd.pgm", "P5\n99999999999999999999 3\n255\n" + Bytes(15, '\0'), reason);
+    expectRefused("letters.ppm", "P6\n5x 3\n255\n" + Bytes(45, '\0'), reason);
+}
+
+// The README promises WebP: an animated one gives its first frame.
+TEST_F(Hostile, AnAnimatedWebpGivesItsFirstFrame) {
+    const std::string output = dir_ / "out.txt";
+    std::string programs[2];
+    for (int black = 0; black < 2; ++black) {
+        const std::uint32_t first = black ? 0xff000000u : 0xffffffffu;
+        const Outcome o = convertBytes("animated.webp", animatedWebp(first, first ^ 0x00ffffffu));
+        ASSERT_EQ(o.how, Handled::Converted) << o.run.describe();
+        runConverter({"-q", "-o", output, dir_ / "animated.webp"});
+        programs[black] = readBytes(output);
+        fs::remove(output);
+    }
+    EXPECT_EQ(programs[0], "");        // white: nothing drawn
+    EXPECT_NE(programs[1].size(), 0u);  // black: the whole screen
+}
+
+// Names are shown with their control characters escaped, so that every
+// message is one line; a file under /proc, whose size the system gives as
+// 0, is read; an empty name is no name.
+TEST_F(Hostile, MessagesStayOneLineWhateverTheName) {
+    const std::string bmp = readBytes(fs::path(BMPSUITE_DIR) / "good" / "rgb24.bmp");
+    writeBytes(dir_ / "two\nlines.bmp", bmp);
+    const robust::Run converted = runConverter({std::string(dir_ / "two\nlines.bmp")});
+    ASSERT_EQ(converted.errLines().size(), 1u) << converted.describe();
+    EXPECT_EQ(converted.errLines()[0].rfind(std::string(dir_ / "two\\nlines.bmp -> "), 0), 0u) << converted.err;
+
+    const robust::Run missing = runConverter({"-q", "tab\there\x1b[2J.bmp", "", "/proc/self/status"});
+    EXPECT_EQ(missing.err,
+              "tavorin-convert: tab\\there\\x1b[2J.bmp: No such file or directory\n"
+              "tavorin-convert: '': no file name given\n"
+              "tavorin-convert: /proc/self/status: not an image the decoder knows\n");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@ namespace tavorin::robust {
                                           const fs::path& output, Handled* how,
                                           std::string* reason) {
     if (!run.exited) return ::testing::AssertionFailure() << image << ": " << run.describe();
-    const auto lines = run.errLines();
+    // Without -q a converted picture also has its summary line.
+    auto lines = run.errLines();
+    std::erase_if(lines, [&](const std::string& line) { return line.rfind(image + " -> ", 0) == 0; });
     const std::string prefix = "tavorin-convert: " + image + ": ";
     const bool written = fs::exists(output);
 

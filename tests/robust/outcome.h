@@ -15,7 +15,7 @@ namespace tavorin::robust {
 
 enum class Handled { Refused, Converted };
 
-// Checks one run of `tavorin-convert -q -o output image`. On success `how`
+// Checks one run of `tavorin-convert [-q] -o output image`. On success `how`
 // says which of the two it was and `reason` holds the refusal's reason or
 // the warning (empty when there was none).
 ::testing::AssertionResult handledCleanly(const Run& run, const std::string& image,

@@ -61,7 +61,7 @@ void writeFullDecode(const fs::path& jpeg, const fs::path& ppm) {
 std::unique_ptr<Picture> load(const fs::path& path, cli::Resample resample = cli::Resample::Box) {
     auto picture = std::make_unique<Picture>();
     const cli::LoadOutcome outcome = cli::loadPicture(path.string(), resample, *picture);
-    EXPECT_TRUE(outcome.ok) << path << ": " << outcome.error;
+    EXPECT_TRUE(outcome.ok) << path << ": " << cli::describe(outcome.error);
     return picture;
 }
 

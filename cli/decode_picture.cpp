@@ -1,0 +1,297 @@
+#include "decode_picture.h"
+
+#include <Magick++.h>
+#include <webp/demux.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "library_phrases.h"
+
+namespace tavorin::cli {
+
+namespace {
+
+using Kind = LoadError::Kind;
+
+// What the library reports through its handlers rather than through the
+// exceptions of one call: the first warning of the picture being decoded.
+std::string handlerWarning;
+FatalHook fatalHook = nullptr;
+
+std::string handlerText(const char* reason, const char* description) {
+    std::string text = reason ? reason : "";
+    if (description && *description) text.append(" (").append(description).append(")");
+    return text;
+}
+
+void onWarning(const MagickLib::ExceptionType, const char* reason, const char* description) {
+    const std::string text = handlerText(reason, description);
+    if (handlerWarning.empty() && !libraryChatter(text)) handlerWarning = libraryWarning(text);
+}
+
+// The library's handler type is noreturn in its GNU spelling, which clang matches.
+__attribute__((noreturn)) void onFatal(const MagickLib::ExceptionType, const char* reason, const char* description) {
+    const std::string text = cleanLibraryMessage(handlerText(reason, description));
+    if (fatalHook) fatalHook(text);
+    std::abort();
+}
+
+std::string memoryMiB() { return std::to_string(kMaxDecoderMemory >> 20); }
+
+LoadError memoryError() { return {Kind::NeedsMemory, memoryMiB()}; }
+
+LoadError decoderError(const Magick::Exception& e) {
+    if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) return {Kind::NotAPicture, ""};
+    // The library's own text names its command-line options; ours is plainer.
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e))
+        return memoryError();
+    LoadError error = libraryError(e.what(), Kind::Damaged);
+    if (error.kind == Kind::NeedsMemory) error.detail = memoryMiB();
+    return error;
+}
+
+LoadError sizeError(unsigned long long w, unsigned long long h) {
+    std::string text = "picture of ";
+    text.append(std::to_string(w)).append(" x ").append(std::to_string(h)).append(" exceeds the limit of ");
+    if (w > kMaxSide || h > kMaxSide) return {Kind::TooLarge, text.append(std::to_string(kMaxSide)).append(" pixels a side")};
+    if (w * h > kMaxPixels) return {Kind::TooLarge, text.append("250 megapixels")};
+    return {Kind::Unreadable, ""};
+}
+
+bool withinLimits(unsigned long long w, unsigned long long h) {
+    return w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+// GraphicsMagick reads the fourth byte of a 32-bit BI_RGB bitmap as alpha,
+// but the format leaves that byte unused and writers put zero there: a BMP
+// that would come out wholly transparent is read as opaque instead.
+void dropUnusedBmpAlpha(Magick::Image& image) {
+    const unsigned long w = image.columns(), h = image.rows();
+    for (unsigned long y = 0; y < h; ++y) {
+        const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<long>(y), w, 1);
+        if (!row) return;
+        for (unsigned long x = 0; x < w; ++x)
+            if (row[x].opacity != TransparentOpacity) return;
+    }
+    image.matte(false);
+}
+
+// Composes the picture onto white in place, row by row, so that a large
+// picture needs no second full-size copy.
+void composeOnWhite(Magick::Image& image) {
+    if (!image.matte()) return;
+    image.modifyImage();
+    const unsigned long w = image.columns(), h = image.rows();
+    for (unsigned long y = 0; y < h; ++y) {
+        Magick::PixelPacket* row = image.getPixels(0, static_cast<long>(y), w, 1);
+        if (!row) throw std::runtime_error("cannot compose the transparent pixels");
+        for (unsigned long x = 0; x < w; ++x) {
+            Magick::PixelPacket& p = row[x];
+            const double t = static_cast<double>(p.opacity) / MaxRGB;  // 1 = transparent
+            auto over = [t](Magick::Quantum c) {
+                return static_cast<Magick::Quantum>(c * (1.0 - t) + MaxRGB * t + 0.5);
+            };
+            p.red = over(p.red);
+            p.green = over(p.green);
+            p.blue = over(p.blue);
+            p.opacity = OpaqueOpacity;
+        }
+        image.syncPixels();
+    }
+    image.matte(false);
+}
+
+// The library reads a still WebP only; an animated one (the animation flag
+// of its extended header) gives its first frame through libwebp's demuxer.
+bool animatedWebp(const std::uint8_t* data, std::size_t size) {
+    return size > 20 && std::memcmp(data + 12, "VP8X", 4) == 0 && (data[20] & 0x02);
+}
+
+bool firstWebpFrame(const std::uint8_t* data, std::size_t size, Magick::Image& image, LoadError& error) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData webp{data, size};
+    std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&webp, &options),
+                                                                          WebPAnimDecoderDelete);
+    WebPAnimInfo info;
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
+        error = {Kind::Damaged, "its animation is not valid"};
+        return false;
+    }
+    std::uint8_t* rgba = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp)) {
+        error = {Kind::Damaged, "its first frame cannot be decoded"};
+        return false;
+    }
+    image.read(info.canvas_width, info.canvas_height, "RGBA", Magick::CharPixel, rgba);
+    return true;
+}
+
+// Reads the picture whole, or shrunk on load: returns false with `error` set
+// when it is refused.
+bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& format, Resample resample,
+               Magick::Image& image, std::string& warning, LoadError& error) {
+    const char* name = format.name;
+    const bool jpeg = std::strcmp(name, "JPEG") == 0;
+    if (format.sizeInvalid) {
+        error = {Kind::Damaged, "its header gives no valid width and height"};
+        return false;
+    }
+    if (format.sizeKnown && !withinLimits(format.width, format.height)) {
+        error = sizeError(format.width, format.height);
+        // The header reader of a GIF or TIFF may see a different size than
+        // the library's (a logical screen, another directory): it decides.
+        if (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0) return false;
+    }
+    if (std::strcmp(name, "WEBP") == 0 && animatedWebp(data, size)) {
+        if (!format.sizeKnown) {
+            error = {Kind::Damaged, "its header is not valid"};
+            return false;
+        }
+        return firstWebpFrame(data, size, image, error);
+    }
+
+    const Magick::Blob blob(data, size);
+    image.subImage(0);
+    image.subRange(1);
+    image.magick(name);
+
+    // A JPEG's size comes from its frame header: the library's own header
+    // pass reads every scan of a progressive file. Others are pinged.
+    unsigned long w = format.width, h = format.height;
+    if (!jpeg || !format.sizeKnown) {
+        try {
+            image.ping(blob);
+        } catch (const Magick::Warning&) {
+        }
+        w = image.columns();
+        h = image.rows();
+        if (!withinLimits(w, h)) {
+            error = sizeError(w, h);
+            return false;
+        }
+    }
+
+    // Shrink on load: a JPEG can be decoded straight at a fraction of its
+    // size (M/8 by scaled DCT), never below the hint, which saves most of
+    // the time and memory of a large photo's decode. The hint keeps at
+    // least 4 decoded pixels a cell each way, so that the Box resampling
+    // still averages (nearer 127 x 63 it would keep or drop thin lines
+    // whole); and it is given only to pictures at least that large,
+    // since the decoder scales smaller ones up to meet it. Nearest
+    // sampling promises single pixels of the file, so it decodes whole.
+    Magick::Geometry hint;
+    constexpr unsigned long kHintWidth = 4 * kPictureWidth, kHintHeight = 4 * kPictureHeight;
+    if (jpeg && resample == Resample::Box && w >= kHintWidth && h >= kHintHeight)
+        hint = Magick::Geometry(kHintWidth, kHintHeight);
+
+    try {
+        image.read(blob, hint, name);
+    } catch (const Magick::WarningCorruptImage& corrupt) {
+        // Data is missing or broken (a truncated download, say): what the
+        // decoder made of it is not the picture. Stray bytes between a
+        // JPEG's segments, which many cameras and editors leave before
+        // the end marker, cost no pixel: that picture is whole.
+        const std::string message = libraryWarning(corrupt.what());
+        if (message.find("extraneous bytes before marker") == std::string::npos) {
+            error = libraryError(corrupt.what(), Kind::Damaged);
+            return false;
+        }
+        warning = message;
+    } catch (const Magick::Warning& other) {
+        if (!libraryChatter(other.what())) warning = libraryWarning(other.what());
+    }
+    return true;
+}
+
+}  // namespace
+
+void initDecoder(const char* argv0) {
+    Magick::InitializeMagick(argv0);
+    // No library text reaches the terminal by itself: warnings are kept for
+    // the picture's one warning line, and a fatal fault ends the decode.
+    MagickLib::SetWarningHandler(onWarning);
+    MagickLib::SetErrorHandler(onWarning);
+    MagickLib::SetFatalErrorHandler(onFatal);
+    // The side and pixel limits are ours, checked on the header so that the
+    // reason can name them; the library's own limits of that kind would make
+    // some coders fail first with a message of their own. What bounds the
+    // decoding itself is memory: every picture is decoded on the heap within
+    // kMaxDecoderMemory, with no pixel cache in mapped or plain temporary
+    // files, which could fill the disk and which a crash would leave behind.
+    MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, static_cast<long long>(kMaxDecoderMemory));
+    MagickLib::SetMagickResourceLimit(MagickLib::MapResource, 0);
+    MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
+    // One thread. The library's worker threads save nothing here: a 24
+    // megapixel PNG converts no faster with 2, 4 or 15 of them than with
+    // one, and small pictures (a reduced JPEG decode) slower. Each also
+    // reserves a stack, and where the system then refuses a thread, as under
+    // a cap on memory, the OpenMP runtime ends the process with its own
+    // message instead of letting the picture be refused.
+    MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+}
+
+void setDecoderFatalHook(FatalHook hook) { fatalHook = hook; }
+
+// The OpenMP thread count is kept per thread: a thread other than the one
+// that set it would start the library's workers again.
+void limitDecoderThreads() { MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1); }
+
+LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
+                          Resample resample, Picture& picture) {
+    LoadOutcome outcome;
+    handlerWarning.clear();
+    try {
+        Magick::Image image;
+        if (!readImage(data, size, format, resample, image, outcome.warning, outcome.error)) return outcome;
+        if (outcome.warning.empty()) outcome.warning = handlerWarning;
+        if (image.columns() == 0 || image.rows() == 0) {
+            outcome.error = {Kind::Damaged, "no picture in the file"};
+            return outcome;
+        }
+
+        if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
+        if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);
+        composeOnWhite(image);
+
+        if (image.columns() != kPictureWidth || image.rows() != kPictureHeight) {
+            Magick::Geometry target(kPictureWidth, kPictureHeight);
+            target.aspect(true);
+            if (resample == Resample::Nearest) {
+                image.sample(target);
+            } else {
+                image.filterType(Magick::BoxFilter);
+                image.resize(target);
+            }
+        }
+
+        const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, kPictureWidth, kPictureHeight);
+        if (!pixels) {
+            outcome.error = {Kind::Damaged, "no pixels"};
+            return outcome;
+        }
+        for (int i = 0; i < kPictureWidth * kPictureHeight; ++i) {
+            picture[i] = {ScaleQuantumToChar(pixels[i].red), ScaleQuantumToChar(pixels[i].green),
+                          ScaleQuantumToChar(pixels[i].blue)};
+        }
+    } catch (const Magick::Exception& e) {
+        outcome.error = decoderError(e);
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        outcome.error = memoryError();
+        return outcome;
+    } catch (const std::exception& e) {
+        outcome.error = {Kind::Damaged, e.what()};
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+}  // namespace tavorin::cli

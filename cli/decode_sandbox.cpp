@@ -1,0 +1,468 @@
+#include "decode_sandbox.h"
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_reader.h"
+
+namespace tavorin::cli {
+
+namespace {
+
+using Kind = LoadError::Kind;
+using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The child's one descriptor besides the picture it reads: a socket to the
+// parent, requests and pictures' descriptors in, answers out.
+constexpr int kChannelFd = 3;
+
+// The answer is a few records: a tag, a length, the bytes.
+enum Tag : char { kHeader = 'H', kWarning = 'W', kError = 'E', kPixels = 'P' };
+constexpr std::size_t kMaxAnswer = 1 << 20;
+
+// The filter's program, compiled once in the parent; each child installs it
+// as it starts, before it reads any picture.
+std::vector<sock_filter> filterProgram;
+
+double secondsFor(const SandboxLimits& limits, bool sizeKnown, double width, double height) {
+    if (limits.seconds > 0) return limits.seconds;
+    return 2.0 + (sizeKnown ? 0.05 * width * height / 1e6 : 0.0);
+}
+
+std::string secondsText(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    std::string t = text;
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t;
+}
+
+// ---- The child --------------------------------------------------------------
+
+void sendAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(kChannelFd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(1);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string record(Tag tag, const std::string& payload) {
+    std::string r(1, tag);
+    const auto n = static_cast<std::uint32_t>(payload.size());
+    r.append(reinterpret_cast<const char*>(&n), sizeof n);
+    return r + payload;
+}
+
+void send(Tag tag, const std::string& payload) {
+    const std::string r = record(tag, payload);
+    sendAll(r.data(), r.size());
+}
+
+std::uint64_t decoderMiB = kMaxDecoderMemory >> 20;
+
+void sendError(LoadError error) {
+    if (error.kind == Kind::NeedsMemory) error.detail = std::to_string(decoderMiB);
+    send(kError, std::string(1, static_cast<char>(error.kind)) + error.detail);
+}
+
+// The library cannot go on: the answer is sent and the child ends.
+void onFatal(const std::string& reason) {
+    sendError({Kind::Damaged, reason});
+    _exit(0);
+}
+
+// The address space the process holds now, before the picture.
+std::uint64_t addressSpaceInUse() {
+    std::uint64_t pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The cap covers all the child's memory (the library's buffers, a codec's
+// tables, the file's bytes), on top of what it holds when it starts.
+void capAddressSpace() {
+    if (kSanitized) return;  // the sanitizer's shadow memory is terabytes of address space
+    rlimit as{};
+    getrlimit(RLIMIT_AS, &as);
+    const std::uint64_t base = addressSpaceInUse();
+    std::uint64_t cap = base + kMaxDecoderMemory;
+    if (as.rlim_cur != RLIM_INFINITY && as.rlim_cur < cap) {
+        cap = as.rlim_cur;
+        decoderMiB = cap > base ? (cap - base) >> 20 : 0;
+    }
+    as.rlim_cur = cap;
+    if (as.rlim_max != RLIM_INFINITY && as.rlim_max < cap) as.rlim_cur = as.rlim_max;
+    as.rlim_max = as.rlim_cur;
+    setrlimit(RLIMIT_AS, &as);
+}
+
+// Only the channel to the parent stays open; standard input, output and
+// error are /dev/null for reading, so that nothing written there goes out.
+void arrangeDescriptors(int channel) {
+    const int c = fcntl(channel, F_DUPFD, 10);
+    const int null = open("/dev/null", O_RDONLY);
+    if (c < 0 || null < 0) _exit(1);
+    for (int std = 0; std < 3; ++std) dup2(null, std);
+    if (dup2(c, kChannelFd) < 0) _exit(1);
+    if (syscall(SYS_close_range, kChannelFd + 1, ~0U, 0) != 0)
+        for (int fd = kChannelFd + 1; fd < 1024; ++fd) close(fd);
+}
+
+// The CPU time this picture may use on top of what the child has used.
+void capCpu(double seconds) {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + std::ceil(seconds) + 1);
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
+    setrlimit(RLIMIT_CPU, &cpu);
+}
+
+struct Request {
+    Resample resample;
+    double seconds;  // 0: by the header
+};
+
+// Waits for the next request and the picture's descriptor; false when the
+// parent is gone.
+bool receive(Request& request, int& file) {
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io{&request, sizeof request};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = recvmsg(kChannelFd, &message, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != sizeof request) return false;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) return false;
+    std::memcpy(&file, CMSG_DATA(header), sizeof file);
+    return true;
+}
+
+void decodeOne(const Request& request, int file) {
+    std::vector<std::uint8_t> bytes;
+    LoadError error;
+    const bool read = readPictureFile(file, bytes, error);
+    close(file);
+    if (!read) return sendError(error);
+    const PictureFormat format = sniffFormat(bytes.data(), bytes.size());
+    if (!format.name) return sendError({Kind::NotAPicture, ""});
+    // The parent gives a large picture more time once it knows the size;
+    // below 0.1 megapixels the time added does not show in the limit's two
+    // decimals, and the news would cost the parent a wake-up.
+    if (format.sizeKnown && format.width * format.height >= 100'000) {
+        const std::uint64_t size[2] = {format.width, format.height};
+        send(kHeader, std::string(reinterpret_cast<const char*>(size), sizeof size));
+    }
+    capCpu(secondsFor(SandboxLimits{request.seconds}, format.sizeKnown, static_cast<double>(format.width),
+                      static_cast<double>(format.height)));
+    auto picture = std::make_unique<Picture>();
+    const LoadOutcome outcome = decodePicture(bytes.data(), bytes.size(), format, request.resample, *picture);
+    if (!outcome.ok) return sendError(outcome.error);
+    // One write, one wake-up of the parent.
+    std::string answer = outcome.warning.empty() ? std::string() : record(kWarning, outcome.warning);
+    answer += record(kPixels, std::string(reinterpret_cast<const char*>(picture->data()), sizeof(Picture)));
+    sendAll(answer.data(), answer.size());
+}
+
+[[noreturn]] void decoderChild(int channel) {
+    arrangeDescriptors(channel);
+    capAddressSpace();
+    setDecoderFatalHook(onFatal);
+    limitDecoderThreads();
+    // A kernel built without seccomp filters (EINVAL) decodes under the caps
+    // alone; any other failure refuses every picture rather than decode
+    // outside the filter.
+    sock_fprog program{static_cast<unsigned short>(filterProgram.size()), filterProgram.data()};
+    int failure = filterProgram.empty() ? ENOMEM : 0;
+    if (!failure && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0))
+        failure = errno == EINVAL ? 0 : errno;
+    Request request;
+    for (int file; receive(request, file);) {
+        if (!failure) {
+            decodeOne(request, file);
+            continue;
+        }
+        close(file);
+        sendError({Kind::Unreadable, std::string("the decoder's sandbox cannot be set up: ") + std::strerror(failure)});
+    }
+    _exit(0);
+}
+
+// ---- The parent ---------------------------------------------------------------
+
+struct Answer {
+    std::string bytes;
+    std::size_t parsed = 0;
+    bool header = false;
+    double width = 0, height = 0;
+    bool error = false, pixels = false;
+    LoadError reason;
+    std::string warning;
+    std::size_t pixelsAt = 0;
+
+    // Reads the records complete so far; false when they make no sense.
+    bool parse() {
+        while (bytes.size() - parsed >= 5) {
+            std::uint32_t n = 0;
+            std::memcpy(&n, bytes.data() + parsed + 1, sizeof n);
+            if (bytes.size() - parsed - 5 < n) break;
+            const char tag = bytes[parsed];
+            const char* payload = bytes.data() + parsed + 5;
+            if (tag == kHeader && n == 16) {
+                std::uint64_t size[2];
+                std::memcpy(size, payload, sizeof size);
+                header = true;
+                width = static_cast<double>(size[0]);
+                height = static_cast<double>(size[1]);
+            } else if (tag == kWarning) {
+                warning.assign(payload, n);
+            } else if (tag == kError && n >= 1 && static_cast<unsigned char>(payload[0]) <= 7) {
+                error = true;
+                reason = {static_cast<Kind>(payload[0]), std::string(payload + 1, n - 1)};
+            } else if (tag == kPixels && n == sizeof(Picture)) {
+                pixels = true;
+                pixelsAt = parsed + 5;
+            } else {
+                return false;
+            }
+            parsed += 5 + n;
+        }
+        return true;
+    }
+};
+
+void buildFilter() {
+    if (!filterProgram.empty()) return;
+    // Calls outside this list fail with EPERM: the decoder works in memory
+    // on the descriptors it is given, opens no file, and answers on one
+    // socket.
+    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    auto allow = [filter](int call) { seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0); };
+    for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close),
+                     SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(fcntl),
+                     SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
+                     SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask),
+                     SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack), SCMP_SYS(exit), SCMP_SYS(exit_group),
+                     SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+                     SCMP_SYS(gettimeofday), SCMP_SYS(time), SCMP_SYS(times), SCMP_SYS(getrusage),
+                     SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
+                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname), SCMP_SYS(tgkill)})
+        allow(call);
+    // Talking only to the parent (tgkill above: raising a signal, as abort() does).
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    if (kSanitized) {
+        // The sanitizers probe memory through a pipe of their own and
+        // write their reports to standard error.
+        allow(SCMP_SYS(pipe2));
+        allow(SCMP_SYS(pipe));
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_NE, kChannelFd));
+    }
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    // Setting its own CPU time cap for each picture (glibc's setrlimit is
+    // the prlimit64 call on the process itself).
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 1, SCMP_A0(SCMP_CMP_EQ, RLIMIT_CPU));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                     SCMP_A1(SCMP_CMP_EQ, RLIMIT_CPU));
+
+    // The program, through a pipe: libseccomp exports to a descriptor.
+    int exported[2];
+    if (pipe2(exported, O_CLOEXEC) == 0) {
+        if (seccomp_export_bpf(filter, exported[1]) == 0) {
+            close(exported[1]);
+            exported[1] = -1;
+            sock_filter instruction;
+            while (read(exported[0], &instruction, sizeof instruction) == sizeof instruction)
+                filterProgram.push_back(instruction);
+        }
+        close(exported[0]);
+        if (exported[1] >= 0) close(exported[1]);
+    }
+    seccomp_release(filter);
+}
+
+int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+bool sendRequest(int channel, Request request, int file) {
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io{&request, sizeof request};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &file, sizeof file);
+    return sendmsg(channel, &message, MSG_NOSIGNAL) == sizeof request;
+}
+
+LoadError startError() { return {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)}; }
+
+}  // namespace
+
+struct DecoderPool::Child {
+    pid_t pid = -1;
+    int channel = -1, pidfd = -1;
+
+    bool start() {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+        pid = fork();
+        if (pid == 0) decoderChild(pair[1]);
+        close(pair[1]);
+        if (pid < 0) {
+            close(pair[0]);
+            return false;
+        }
+        channel = pair[0];
+        pidfd = openPidfd(pid);
+        return true;
+    }
+
+    // Ends the child and returns how it ended.
+    int stop(bool kill) {
+        if (pid < 0) return 0;
+        if (kill) ::kill(pid, SIGKILL);
+        close(channel);  // a waiting child sees the end of its requests
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (pidfd >= 0) close(pidfd);
+        pid = channel = pidfd = -1;
+        return status;
+    }
+};
+
+DecoderPool::DecoderPool(unsigned children, SandboxLimits limits) : limits_(limits) {
+    buildFilter();
+    for (unsigned i = 0; i < std::max(children, 1u); ++i) {
+        children_.push_back(std::make_unique<Child>());
+        children_.back()->start();  // a failure shows at the first picture
+    }
+}
+
+DecoderPool::~DecoderPool() {
+    for (auto& child : children_) child->stop(false);
+}
+
+LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resample resample, Picture& picture) {
+    LoadOutcome outcome;
+    Child& child = *children_.at(index);
+    const int file = openPictureFile(path, outcome.error);
+    if (file < 0) return outcome;
+    if (child.pid < 0 && !child.start()) {
+        close(file);
+        outcome.error = startError();
+        return outcome;
+    }
+
+    const auto start = Clock::now();
+    Request request{resample, limits_.seconds};
+    bool sent = sendRequest(child.channel, request, file);
+    if (!sent) {  // the child is gone since its last picture: a new one
+        child.stop(true);
+        sent = child.start() && sendRequest(child.channel, request, file);
+    }
+    close(file);
+
+    Answer answer;
+    bool ended = !sent, killed = false, garbled = false;
+    double seconds = secondsFor(limits_, false, 0, 0);
+    while (!ended && !answer.error && !answer.pixels) {
+        if (answer.header) seconds = secondsFor(limits_, true, answer.width, answer.height);
+        const auto deadline = start + std::chrono::duration<double>(seconds);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            killed = true;
+            break;
+        }
+        pollfd fds[2] = {{child.channel, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
+        const int ready = poll(fds, child.pidfd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)) + 1);
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[64 << 10];
+            const ssize_t n = read(child.channel, buffer, sizeof buffer);
+            if (n > 0) {
+                answer.bytes.append(buffer, static_cast<std::size_t>(n));
+                garbled = !answer.parse() || answer.bytes.size() > kMaxAnswer;
+                if (garbled) break;
+            } else if (n == 0 || errno != EINTR) {
+                ended = true;
+            }
+        } else if (child.pidfd >= 0 && (fds[1].revents & POLLIN)) {
+            ended = true;
+        }
+    }
+
+    if (answer.pixels && !garbled) {
+        std::memcpy(picture.data(), answer.bytes.data() + answer.pixelsAt, sizeof(Picture));
+        outcome.warning = answer.warning;
+        outcome.ok = true;
+        return outcome;
+    }
+    // A child that refused a picture is not trusted with the next one.
+    const int status = child.stop(!answer.error || killed || garbled);
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (killed || signal == SIGXCPU)
+        outcome.error = {Kind::TooSlow, secondsText(seconds)};
+    else if (answer.error && !garbled)
+        outcome.error = answer.reason;
+    else if (signal != 0 && signal != SIGKILL)
+        outcome.error = {Kind::Crashed, "signal " + std::to_string(signal)};
+    else if (!sent)
+        outcome.error = startError();
+    else
+        outcome.error = {Kind::Crashed, signal ? "signal " + std::to_string(signal)
+                                               : "exit status " + std::to_string(WEXITSTATUS(status))};
+    return outcome;
+}
+
+}  // namespace tavorin::cli
