@@ -243,8 +243,46 @@ void setDecoderFatalHook(FatalHook hook) { fatalHook = hook; }
 // that set it would start the library's workers again.
 void limitDecoderThreads() { MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1); }
 
+namespace {
+
+// The one resampling of a decoded picture into the frame, with its fit:
+// Cover first crops the part that is seen, Contain scales to a smaller
+// frame and leaves the margins white. Sets where the picture lies.
+bool resampleIntoFrame(Magick::Image& image, Resample resample, Fit fit, Picture& picture,
+                       PixelArea& content) {
+    const FitPlan plan = planFit(fit, image.columns(), image.rows());
+    const PixelArea& frame = plan.frame;
+    if (plan.source.width != static_cast<int>(image.columns()) ||
+        plan.source.height != static_cast<int>(image.rows()))
+        image.crop(Magick::Geometry(plan.source.width, plan.source.height, plan.source.x, plan.source.y));
+    if (static_cast<int>(image.columns()) != frame.width || static_cast<int>(image.rows()) != frame.height) {
+        Magick::Geometry target(frame.width, frame.height);
+        target.aspect(true);
+        if (resample == Resample::Nearest) {
+            image.sample(target);
+        } else {
+            image.filterType(Magick::BoxFilter);
+            image.resize(target);
+        }
+    }
+
+    const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, frame.width, frame.height);
+    if (!pixels) return false;
+    picture.fill(kPaper);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const Magick::PixelPacket& p = pixels[y * frame.width + x];
+            picture[(frame.y + y) * kPictureWidth + frame.x + x] = {
+                ScaleQuantumToChar(p.red), ScaleQuantumToChar(p.green), ScaleQuantumToChar(p.blue)};
+        }
+    content = frame;
+    return true;
+}
+
+}  // namespace
+
 LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture) {
+                          Resample resample, Picture& picture, Fit fit) {
     LoadOutcome outcome;
     handlerWarning.clear();
     try {
@@ -260,25 +298,9 @@ LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const Pict
         if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);
         composeOnWhite(image);
 
-        if (image.columns() != kPictureWidth || image.rows() != kPictureHeight) {
-            Magick::Geometry target(kPictureWidth, kPictureHeight);
-            target.aspect(true);
-            if (resample == Resample::Nearest) {
-                image.sample(target);
-            } else {
-                image.filterType(Magick::BoxFilter);
-                image.resize(target);
-            }
-        }
-
-        const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, kPictureWidth, kPictureHeight);
-        if (!pixels) {
+        if (!resampleIntoFrame(image, resample, fit, picture, outcome.content)) {
             outcome.error = {Kind::Damaged, "no pixels"};
             return outcome;
-        }
-        for (int i = 0; i < kPictureWidth * kPictureHeight; ++i) {
-            picture[i] = {ScaleQuantumToChar(pixels[i].red), ScaleQuantumToChar(pixels[i].green),
-                          ScaleQuantumToChar(pixels[i].blue)};
         }
     } catch (const Magick::Exception& e) {
         outcome.error = decoderError(e);

@@ -8,6 +8,7 @@
 
 #include "load_error.h"
 #include "picture_format.h"
+#include "screen.h"
 #include "tavorin.h"
 
 namespace tavorin::cli {
@@ -27,6 +28,7 @@ struct LoadOutcome {
     bool ok = false;
     LoadError error;      // when !ok
     std::string warning;  // one line, when the decoder recovered from a fault
+    PixelArea content = kWholePicture;  // where the picture lies in the frame
 };
 
 // Sets the decoder's resource limits and takes its messages; call once
@@ -42,10 +44,10 @@ void limitDecoderThreads();
 using FatalHook = void (*)(const std::string& reason);
 void setDecoderFatalHook(FatalHook hook);
 
-// A 127 x 63 picture is used pixel for pixel; any other size is resampled to
-// 127 x 63. Transparency is composed onto white; only the first frame of an
-// animated or multi-page file is read.
+// A 127 x 63 picture is used pixel for pixel; any other size is fitted into
+// 127 x 63 by `fit`, in one resampling. Transparency is composed onto white;
+// only the first frame of an animated or multi-page file is read.
 LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture);
+                          Resample resample, Picture& picture, Fit fit = Fit::Stretch);
 
 }  // namespace tavorin::cli

@@ -49,7 +49,7 @@ constexpr bool kSanitized = false;
 constexpr int kChannelFd = 3;
 
 // The answer is a few records: a tag, a length, the bytes.
-enum Tag : char { kHeader = 'H', kWarning = 'W', kError = 'E', kPixels = 'P' };
+enum Tag : char { kHeader = 'H', kWarning = 'W', kError = 'E', kContent = 'C', kPixels = 'P' };
 constexpr std::size_t kMaxAnswer = 1 << 20;
 
 // The filter's program, compiled once in the parent; each child installs it
@@ -160,6 +160,7 @@ void capCpu(double seconds) {
 
 struct Request {
     Resample resample;
+    Fit fit;
     double seconds;  // 0: by the header
 };
 
@@ -201,10 +202,12 @@ void decodeOne(const Request& request, int file) {
     capCpu(secondsFor(SandboxLimits{request.seconds}, format.sizeKnown, static_cast<double>(format.width),
                       static_cast<double>(format.height)));
     auto picture = std::make_unique<Picture>();
-    const LoadOutcome outcome = decodePicture(bytes.data(), bytes.size(), format, request.resample, *picture);
+    const LoadOutcome outcome =
+        decodePicture(bytes.data(), bytes.size(), format, request.resample, *picture, request.fit);
     if (!outcome.ok) return sendError(outcome.error);
     // One write, one wake-up of the parent.
     std::string answer = outcome.warning.empty() ? std::string() : record(kWarning, outcome.warning);
+    answer += record(kContent, std::string(reinterpret_cast<const char*>(&outcome.content), sizeof(PixelArea)));
     answer += record(kPixels, std::string(reinterpret_cast<const char*>(picture->data()), sizeof(Picture)));
     sendAll(answer.data(), answer.size());
 }
@@ -236,6 +239,12 @@ void decodeOne(const Request& request, int file) {
 
 // ---- The parent ---------------------------------------------------------------
 
+// Whether an area the child names lies within the frame.
+bool withinFrame(const PixelArea& a) {
+    return a.x >= 0 && a.y >= 0 && a.width >= 1 && a.height >= 1 && a.width <= kPictureWidth - a.x &&
+           a.height <= kPictureHeight - a.y;
+}
+
 struct Answer {
     std::string bytes;
     std::size_t parsed = 0;
@@ -244,6 +253,7 @@ struct Answer {
     bool error = false, pixels = false;
     LoadError reason;
     std::string warning;
+    PixelArea content = kWholePicture;
     std::size_t pixelsAt = 0;
 
     // Reads the records complete so far; false when they make no sense.
@@ -265,6 +275,9 @@ struct Answer {
             } else if (tag == kError && n >= 1 && static_cast<unsigned char>(payload[0]) <= 7) {
                 error = true;
                 reason = {static_cast<Kind>(payload[0]), std::string(payload + 1, n - 1)};
+            } else if (tag == kContent && n == sizeof(PixelArea)) {
+                std::memcpy(&content, payload, sizeof content);
+                if (!withinFrame(content)) return false;
             } else if (tag == kPixels && n == sizeof(Picture)) {
                 pixels = true;
                 pixelsAt = parsed + 5;
@@ -393,7 +406,8 @@ DecoderPool::~DecoderPool() {
     for (auto& child : children_) child->stop(false);
 }
 
-LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resample resample, Picture& picture) {
+LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resample resample, Picture& picture,
+                                Fit fit) {
     LoadOutcome outcome;
     Child& child = *children_.at(index);
     const int file = openPictureFile(path, outcome.error);
@@ -405,7 +419,7 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
     }
 
     const auto start = Clock::now();
-    Request request{resample, limits_.seconds};
+    Request request{resample, fit, limits_.seconds};
     bool sent = sendRequest(child.channel, request, file);
     if (!sent) {  // the child is gone since its last picture: a new one
         child.stop(true);
@@ -445,6 +459,7 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
     if (answer.pixels && !garbled) {
         std::memcpy(picture.data(), answer.bytes.data() + answer.pixelsAt, sizeof(Picture));
         outcome.warning = answer.warning;
+        outcome.content = answer.content;
         outcome.ok = true;
         return outcome;
     }

@@ -32,7 +32,8 @@ public:
 
     // Decodes with child `child` (below the count given); calls for
     // different children may run at once.
-    LoadOutcome decode(unsigned child, const std::string& path, Resample resample, Picture& picture);
+    LoadOutcome decode(unsigned child, const std::string& path, Resample resample, Picture& picture,
+                       Fit fit = Fit::Stretch);
 
 private:
     struct Child;

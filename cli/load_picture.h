@@ -10,10 +10,11 @@
 
 namespace tavorin::cli {
 
-LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture);
+LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture,
+                        Fit fit = Fit::Stretch);
 
 // The same from the bytes of a file already in memory.
 LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture);
+                        Picture& picture, Fit fit = Fit::Stretch);
 
 }  // namespace tavorin::cli

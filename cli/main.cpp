@@ -20,8 +20,10 @@
 #include "calculator_output.h"
 #include "decode_sandbox.h"
 #include "output_plan.h"
+#include "picture_options.h"
 #include "preview_png.h"
 #include "replace_file.h"
+#include "screen.h"
 #include "tavorin.h"
 
 namespace {
@@ -33,6 +35,7 @@ constexpr const char* kProgram = "tavorin-convert";
 struct Options {
     DisplayMode mode = DisplayMode::Monochrome;
     cli::Resample resample = cli::Resample::Box;
+    cli::PictureOptions picture;
     std::string output;
     std::string preview;
     bool optimise = false;
@@ -116,17 +119,15 @@ std::string prepareOutput(const std::string& output, const std::string& bytes, E
 std::unique_ptr<ScreenGrid> screenOf(const std::string& image, const Options& opt, cli::DecoderPool& decoders,
                                      unsigned decoder, Report& report) {
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = decoders.decode(decoder, image, opt.resample, *picture);
+    const cli::LoadOutcome loaded = decoders.decode(decoder, image, opt.resample, *picture, opt.picture.fit);
     if (!loaded.ok) {
         fail(report, image, cli::describe(loaded.error));
         return nullptr;
     }
     if (!loaded.warning.empty() && !opt.quiet) fail(report, image, "warning: " + loaded.warning);
 
-    auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
-    samplePicture(*picture, *samples);
-    classifyCells(*samples, opt.mode, *grid);
+    renderScreen(*picture, loaded.content, opt.picture.screen, *grid);
     return grid;
 }
 
@@ -318,6 +319,8 @@ int main(int argc, char** argv) {
     app.add_option("--resample", resample, "how other sizes become 127 x 63: box (area average) or nearest")
         ->check(CLI::IsMember({"box", "nearest"}, CLI::ignore_case))
         ->capture_default_str();
+    cli::PictureOptionParser pictureOptions;
+    pictureOptions.addTo(app);
     app.add_flag("--optimise,--optimize", opt.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
     cli::addCalculatorOptions(app, opt.calculator);
@@ -339,6 +342,9 @@ int main(int argc, char** argv) {
         if (!opt.preview.empty() && opt.images.size() > 1)
             throw CLI::ValidationError("--preview takes one IMAGE only");
         cli::checkCalculatorOptions(opt.calculator, opt.images.size(), !opt.output.empty());
+        for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        opt.mode = mode == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
+        opt.picture = pictureOptions.resolve(opt.mode);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
@@ -350,8 +356,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    opt.mode = mode == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
     for (char& c : resample) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 

@@ -1,5 +1,7 @@
 #include "tavorin.h"
 
+#include "screen.h"
+
 namespace tavorin {
 
 namespace {
@@ -7,12 +9,12 @@ namespace {
 // The decision list: every rule is tested in order and the last one that
 // matches decides. Rules marked colour-only are skipped in Monochrome.
 ColourCode decide(std::int32_t red, std::int32_t green, std::int32_t blue, bool colour,
-                  ColourCode code) {
+                  std::int32_t dark, ColourCode code) {
     if (colour) {
         if (green < red && blue < red) code = kOrange;                       // 1
         if (green < blue && red < blue) code = kBlue;                        // 2
     }
-    if (red <= DARK_LIMIT && green <= DARK_LIMIT && blue <= DARK_LIMIT) code = kBlue;  // 3
+    if (red <= dark && green <= dark && blue <= dark) code = kBlue;  // 3
     if (colour) {
         if (green > blue && red > blue) code = kOrange;                       // 4
         if (red == 255 && green == 0 && blue == 0) code = kOrange;           // 5
@@ -27,6 +29,11 @@ ColourCode decide(std::int32_t red, std::int32_t green, std::int32_t blue, bool 
 }  // namespace
 
 void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& grid) {
+    classifyCells(samples, mode, DARK_LIMIT, grid);
+}
+
+void classifyCells(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit,
+                   ScreenGrid& grid) {
     for (int x = 1; x <= kScreenColumns; ++x)
         for (int y = 1; y <= kScreenRows; ++y) grid[x][y] = kBlank;
 
@@ -34,7 +41,7 @@ void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& gr
     for (int y = 1; y <= kSampledRows; ++y) {
         for (int x = 1; x <= kSampledColumns; ++x) {
             const auto& s = samples[x][y];
-            grid[x][y] = decide(s[0], s[1], s[2], colour, grid[x][y]);
+            grid[x][y] = decide(s[0], s[1], s[2], colour, darkLimit, grid[x][y]);
         }
     }
 }

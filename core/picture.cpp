@@ -1,15 +1,34 @@
 #include "tavorin.h"
 
+#include <algorithm>
+
+#include "screen.h"
+
 namespace tavorin {
 
+int placementShift(Placement placement) { return placement == Placement::Screen ? 1 : 0; }
+
 void samplePicture(const Picture& picture, SampleBuffer& samples) {
+    samplePicture(picture, samples, Placement::Window);
+}
+
+void samplePicture(const Picture& picture, SampleBuffer& samples, Placement placement) {
+    const int shift = placementShift(placement);
     for (int y = 1; y <= kSampledRows; ++y) {
         for (int x = 1; x <= kSampledColumns; ++x) {
-            const bool inside = x < kPictureWidth && y < kPictureHeight;
-            const Rgb c = inside ? picture[y * kPictureWidth + x] : kWindowBackground;
+            const int px = x - shift, py = y - shift;
+            const bool inside = px < kPictureWidth && py < kPictureHeight;
+            const Rgb c = inside ? picture[py * kPictureWidth + px] : kWindowBackground;
             samples[x][y] = {c.r, c.g, c.b};
         }
     }
+}
+
+CellArea cellsShowing(const PixelArea& area, Placement placement) {
+    const int shift = placementShift(placement);
+    return {std::max(area.x + shift, 1), std::max(area.y + shift, 1),
+            std::min(area.x + area.width - 1 + shift, kScreenColumns),
+            std::min(area.y + area.height - 1 + shift, kScreenRows)};
 }
 
 void renderPreview(const ScreenGrid& grid, PreviewImage& image) {

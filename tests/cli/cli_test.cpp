@@ -3,7 +3,9 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -294,6 +296,147 @@ TEST_F(Convert, APreviewThatCannotBeWrittenLeavesTheProgramAsItWas) {
     const test::Finished fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(fresh.status, 1);
     EXPECT_FALSE(fs::exists(at("new.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Picture options -------------------------------------------------------
+
+void writeFilled(const fs::path& path, int width, int height, const std::function<bool(int x, int y)>& dark) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (dark(x, y)) std::fill_n(&rgb[(static_cast<std::size_t>(y) * width + x) * 3], 3, 0);
+    Magick::Image image(width, height, "RGB", Magick::CharPixel, rgb.data());
+    image.type(Magick::TrueColorType);
+    image.write("BMP3:" + path.string());
+}
+
+TEST_F(Convert, PictureOptionsThatCannotActAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--threshold", "256"},
+        {"--threshold", "-1"},
+        {"--threshold", "dark"},
+        {"--threshold", "12.5"},
+        {"--fit", "squash"},
+        {"--placement", "centre"},
+        {"-m", "colour", "--colours", "closest"},
+        {"--dither", "ordered"},
+        {"-m", "colour", "--invert"},
+        {"--colours", "nearest"},
+        {"-m", "colour", "--colours", "rules", "--dither", "atkinson"},
+        {"--threshold", "100", "--dither", "atkinson"},
+        {"-m", "colour", "--colours", "nearest", "--threshold", "100"},
+    };
+    for (auto args : cases) {
+        const std::string what = ::testing::PrintToString(args);
+        args.insert(args.end(), {"-o", at("x.txt").string(), "-p", at("x.png").string(), TAVORIN_SAMPLE});
+        const Outcome r = convert(dir, args);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.err.rfind("tavorin-convert: ", 0), 0u) << what << r.err;
+        EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0) << what;
+    }
+}
+
+TEST_F(Convert, ExplicitDefaultsGiveTheDefaultProgram) {
+    for (const std::string mode : {"monochrome", "colour"}) {
+        std::vector<std::string> args{"-q", "-m", mode, "--fit", "stretch", "--placement", "window",
+                                      "--threshold", "135", "--dither", "none", "-o", "-", TAVORIN_SAMPLE};
+        if (mode == "colour") args.insert(args.begin(), {"--colours", "rules"});
+        const Outcome plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
+        const Outcome explicitly = convert(dir, args);
+        ASSERT_EQ(explicitly.status, 0) << explicitly.err;
+        EXPECT_EQ(explicitly.out, plain.out) << mode;
+    }
+}
+
+// A black 254 x 63 picture: half the frame's height under contain, whole
+// rows 16 to 47 with every pixel on the screen.
+TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
+    writeFilled(at("wide.bmp"), 254, 63, [](int, int) { return true; });
+    std::string want;
+    for (int y = 16; y <= 47; ++y) want += "F-Line 1," + std::to_string(y) + ",127," + std::to_string(y) + "\r\n";
+    for (const std::string resample : {"box", "nearest"}) {
+        const Outcome r = convert(dir, {"-q", "--resample", resample, "--fit", "contain", "--placement", "screen",
+                                        "-o", "-", at("wide.bmp").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want) << resample;
+    }
+    // White and inverted: only the picture turns blue, the margins (known
+    // from the decoder as where the picture lies) stay blank.
+    writeFilled(at("white.bmp"), 254, 63, [](int, int) { return false; });
+    const Outcome inverted = convert(dir, {"-q", "--invert", "--fit", "contain", "--placement", "screen", "-o", "-",
+                                           at("white.bmp").string()});
+    ASSERT_EQ(inverted.status, 0) << inverted.err;
+    EXPECT_EQ(inverted.out, want);
+}
+
+// Dark columns 0..63 and 190..253 of 254: cover keeps columns 63..189, so
+// only its first column is dark, drawn at column 1 by the screen placement
+// and unread by the window's.
+TEST_F(Convert, CoverCropsTheOverflowEqually) {
+    writeFilled(at("bars.bmp"), 254, 63, [](int x, int) { return x <= 63 || x >= 190; });
+    const Outcome screen = convert(dir, {"-q", "--fit", "cover", "--placement", "screen", "-o", "-", at("bars.bmp").string()});
+    ASSERT_EQ(screen.status, 0) << screen.err;
+    std::string want;
+    for (int y = 1; y <= 63; ++y) want += "Plot 1," + std::to_string(y) + "\r\n";
+    EXPECT_EQ(screen.out, want);
+    const Outcome window = convert(dir, {"-q", "--fit", "cover", "-o", "-", at("bars.bmp").string()});
+    EXPECT_EQ(window.out, "");
+    const Outcome stretched = convert(dir, {"-q", "-o", "-", at("bars.bmp").string()});
+    EXPECT_NE(stretched.out.find("F-Line 1,1,31,1\r\n"), std::string::npos);
+}
+
+// Every option acts on the classified screen: the preview shows it, and the
+// optimised program and the CAT file draw it.
+TEST_F(Convert, PictureOptionsReachThePreviewTheOptimisedProgramAndTheCatFile) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--dither", "atkinson", "--invert", "--placement", "screen", "--fit", "cover"},
+        {"-m", "colour", "--dither", "floyd-steinberg", "--fit", "contain"},
+        {"-m", "colour", "--colours", "nearest"},
+        {"-m", "monochrome", "--threshold", "120", "--placement", "screen"},
+    };
+    const Outcome base = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
+    for (auto args : cases) {
+        const std::string what = ::testing::PrintToString(args);
+        args.insert(args.begin(), "-q");
+        auto plainArgs = args, optimisedArgs = args, catArgs = args;
+        plainArgs.insert(plainArgs.end(), {"-f", "-o", "-", "-p", at("p.png").string(), TAVORIN_SAMPLE});
+        optimisedArgs.insert(optimisedArgs.end(), {"--optimise", "-o", "-", TAVORIN_SAMPLE});
+        catArgs.insert(catArgs.end(), {"--format", "cat", "-o", "-", TAVORIN_SAMPLE});
+        const Outcome plain = convert(dir, plainArgs), optimised = convert(dir, optimisedArgs);
+        const Outcome cat = convert(dir, catArgs);
+        ASSERT_EQ(plain.status, 0) << what << plain.err;
+        ASSERT_EQ(optimised.status, 0) << what << optimised.err;
+        ASSERT_EQ(cat.status, 0) << what << cat.err;
+        EXPECT_NE(plain.out, base.out) << what;
+
+        auto screen = std::make_unique<ScreenGrid>(), optimisedScreen = std::make_unique<ScreenGrid>();
+        ASSERT_EQ(test::drawProgram(plain.out, *screen), "") << what;
+        ASSERT_EQ(test::drawProgram(optimised.out, *optimisedScreen), "") << what;
+        EXPECT_EQ(test::compareScreens(*screen, *optimisedScreen), "") << what;
+        const test::CatFile file = test::readCatFile(cat.out);
+        ASSERT_TRUE(file) << what << file.error;
+        auto catScreen = std::make_unique<ScreenGrid>();
+        ASSERT_EQ(test::runProgram(file.records.at(0).lines, *catScreen).error, "") << what;
+        EXPECT_EQ(test::compareScreens(*screen, *catScreen), "") << what;
+
+        Magick::Image png(at("p.png").string());
+        std::vector<unsigned char> rgb(256 * 128 * 3);
+        png.write(0, 0, 256, 128, "RGB", Magick::CharPixel, rgb.data());
+        int wrong = 0;
+        for (int y = 1; y <= kSampledRows; ++y)
+            for (int x = 1; x <= kSampledColumns; ++x) {
+                const bool onScreen = x <= kScreenColumns && y <= kScreenRows;
+                const Rgb want = kCellColours[onScreen ? (*screen)[x][y] : kBlank];
+                const unsigned char* got = &rgb[((2 * y - 2) * 256 + 2 * x - 2) * 3];
+                wrong += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+            }
+        EXPECT_EQ(wrong, 0) << what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The whole conversion of tavorin-convert from the bytes of a file: decode,
 // scale, sample, classify and write, in both modes. The resampling method
-// follows the length of the input so that both are reached.
+// and the fit follow the length of the input so that all are reached, and
+// the last byte picks the screen options of a second conversion.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "invariants.h"
 #include "load_picture.h"
+#include "screen.h"
 #include "tavorin.h"
 
 namespace {
@@ -25,8 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavorin;
     const cli::Resample resample = size % 2 ? cli::Resample::Nearest : cli::Resample::Box;
+    const Fit fit = static_cast<Fit>(size / 2 % 3);
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::loadPicture(data, size, resample, *picture);
+    const cli::LoadOutcome loaded = cli::loadPicture(data, size, resample, *picture, fit);
     if (!loaded.ok) {
         const std::string reason = cli::describe(loaded.error);
         if (reason.empty() || !oneLine(reason)) fuzz::violation("refusal reason", reason);
@@ -43,5 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int statements = writeProgram(text, *grid);
         fuzz::requireProgramMatches(text.str(), statements, *grid);
     }
+
+    const std::uint8_t pick = size ? data[size - 1] : 0;
+    ScreenOptions options;
+    options.mode = pick & 1 ? DisplayMode::Colour : DisplayMode::Monochrome;
+    options.placement = pick & 2 ? Placement::Screen : Placement::Window;
+    options.dither = static_cast<Dither>(pick / 4 % 3);
+    options.colours = pick & 16 ? ColourMatch::Nearest : ColourMatch::Rules;
+    options.invert = options.mode == DisplayMode::Monochrome && (pick & 32);
+    options.threshold = pick;
+    auto grid = std::make_unique<ScreenGrid>();
+    renderScreen(*picture, loaded.content, options, *grid);
+    std::ostringstream text;
+    const int statements = writeProgram(text, *grid);
+    fuzz::requireProgramMatches(text.str(), statements, *grid);
     return 0;
 }
