@@ -333,7 +333,7 @@ TEST_F(Convert, PictureOptionsThatCannotActAreUsageErrors) {
     for (auto args : cases) {
         const std::string what = ::testing::PrintToString(args);
         args.insert(args.end(), {"-o", at("x.txt").string(), "-p", at("x.png").string(), TAVORIN_SAMPLE});
-        const Outcome r = convert(dir, args);
+        const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 2) << what;
         EXPECT_EQ(r.err.rfind("tavorin-convert: ", 0), 0u) << what << r.err;
         EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << what;
@@ -346,8 +346,8 @@ TEST_F(Convert, ExplicitDefaultsGiveTheDefaultProgram) {
         std::vector<std::string> args{"-q", "-m", mode, "--fit", "stretch", "--placement", "window",
                                       "--threshold", "135", "--dither", "none", "-o", "-", TAVORIN_SAMPLE};
         if (mode == "colour") args.insert(args.begin(), {"--colours", "rules"});
-        const Outcome plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
-        const Outcome explicitly = convert(dir, args);
+        const test::Finished plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
+        const test::Finished explicitly = convert(dir, args);
         ASSERT_EQ(explicitly.status, 0) << explicitly.err;
         EXPECT_EQ(explicitly.out, plain.out) << mode;
     }
@@ -360,7 +360,7 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
     std::string want;
     for (int y = 16; y <= 47; ++y) want += "F-Line 1," + std::to_string(y) + ",127," + std::to_string(y) + "\r\n";
     for (const std::string resample : {"box", "nearest"}) {
-        const Outcome r = convert(dir, {"-q", "--resample", resample, "--fit", "contain", "--placement", "screen",
+        const test::Finished r = convert(dir, {"-q", "--resample", resample, "--fit", "contain", "--placement", "screen",
                                         "-o", "-", at("wide.bmp").string()});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, want) << resample;
@@ -368,7 +368,7 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
     // White and inverted: only the picture turns blue, the margins (known
     // from the decoder as where the picture lies) stay blank.
     writeFilled(at("white.bmp"), 254, 63, [](int, int) { return false; });
-    const Outcome inverted = convert(dir, {"-q", "--invert", "--fit", "contain", "--placement", "screen", "-o", "-",
+    const test::Finished inverted = convert(dir, {"-q", "--invert", "--fit", "contain", "--placement", "screen", "-o", "-",
                                            at("white.bmp").string()});
     ASSERT_EQ(inverted.status, 0) << inverted.err;
     EXPECT_EQ(inverted.out, want);
@@ -379,14 +379,14 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
 // and unread by the window's.
 TEST_F(Convert, CoverCropsTheOverflowEqually) {
     writeFilled(at("bars.bmp"), 254, 63, [](int x, int) { return x <= 63 || x >= 190; });
-    const Outcome screen = convert(dir, {"-q", "--fit", "cover", "--placement", "screen", "-o", "-", at("bars.bmp").string()});
+    const test::Finished screen = convert(dir, {"-q", "--fit", "cover", "--placement", "screen", "-o", "-", at("bars.bmp").string()});
     ASSERT_EQ(screen.status, 0) << screen.err;
     std::string want;
     for (int y = 1; y <= 63; ++y) want += "Plot 1," + std::to_string(y) + "\r\n";
     EXPECT_EQ(screen.out, want);
-    const Outcome window = convert(dir, {"-q", "--fit", "cover", "-o", "-", at("bars.bmp").string()});
+    const test::Finished window = convert(dir, {"-q", "--fit", "cover", "-o", "-", at("bars.bmp").string()});
     EXPECT_EQ(window.out, "");
-    const Outcome stretched = convert(dir, {"-q", "-o", "-", at("bars.bmp").string()});
+    const test::Finished stretched = convert(dir, {"-q", "-o", "-", at("bars.bmp").string()});
     EXPECT_NE(stretched.out.find("F-Line 1,1,31,1\r\n"), std::string::npos);
 }
 
@@ -399,7 +399,7 @@ TEST_F(Convert, PictureOptionsReachThePreviewTheOptimisedProgramAndTheCatFile) {
         {"-m", "colour", "--colours", "nearest"},
         {"-m", "monochrome", "--threshold", "120", "--placement", "screen"},
     };
-    const Outcome base = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
+    const test::Finished base = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
     for (auto args : cases) {
         const std::string what = ::testing::PrintToString(args);
         args.insert(args.begin(), "-q");
@@ -407,8 +407,8 @@ TEST_F(Convert, PictureOptionsReachThePreviewTheOptimisedProgramAndTheCatFile) {
         plainArgs.insert(plainArgs.end(), {"-f", "-o", "-", "-p", at("p.png").string(), TAVORIN_SAMPLE});
         optimisedArgs.insert(optimisedArgs.end(), {"--optimise", "-o", "-", TAVORIN_SAMPLE});
         catArgs.insert(catArgs.end(), {"--format", "cat", "-o", "-", TAVORIN_SAMPLE});
-        const Outcome plain = convert(dir, plainArgs), optimised = convert(dir, optimisedArgs);
-        const Outcome cat = convert(dir, catArgs);
+        const test::Finished plain = convert(dir, plainArgs), optimised = convert(dir, optimisedArgs);
+        const test::Finished cat = convert(dir, catArgs);
         ASSERT_EQ(plain.status, 0) << what << plain.err;
         ASSERT_EQ(optimised.status, 0) << what << optimised.err;
         ASSERT_EQ(cat.status, 0) << what << cat.err;
