@@ -111,7 +111,10 @@ TEST(OutputSafety, OfConvertersRacingForOneNameExactlyOneWritesIt) {
     for (robust::Run& run : runs)
         racers.emplace_back([&] {
             start.arrive_and_wait();
-            run = runConverter({"-q", "-o", output, picture}, patient());
+            // Twenty decodes at once on a machine of two cores take longer
+            // than a picture's default decoding limit: the race, not that
+            // limit, is what this test is about.
+            run = runConverter({"-q", "--decode-limit", "120", "-o", output, picture}, patient());
         });
     for (std::thread& t : racers) t.join();
 
