@@ -5,6 +5,7 @@
 #   make gui      start the Windows program under Wine on this display
 #   make bench    build and run the benchmarks
 #   make fuzz     run the fuzzers for FUZZ_SECONDS each (default 600)
+#   make deps     install the Debian packages that building and testing need
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -16,7 +17,13 @@ WINDOWS := build/windows
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-.PHONY: run package test gui bench fuzz deps-core deps-package deps-all native windows sanitize fuzzers clean
+.PHONY: run package test gui bench fuzz deps deps-core deps-package native windows sanitize fuzzers clean
+
+# Configures a preset quietly; its whole output is shown when it fails.
+configure = @out=$$(cmake --preset $(1) 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
+
+deps:
+	@scripts/install-deps.sh all
 
 deps-core:
 	@scripts/install-deps.sh core
@@ -24,23 +31,22 @@ deps-core:
 deps-package:
 	@scripts/install-deps.sh package
 
-deps-all:
-	@scripts/install-deps.sh all
-
+# The native preset names the Windows and fuzz trees by their place in the
+# checkout; the tests that run their programs rebuild them first.
 native:
-	@cmake --preset native -DTAVORIN_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS) -DTAVORIN_FUZZ_BUILD=$(CURDIR)/$(FUZZ) >/dev/null
+	$(call configure,native)
 	@cmake --build $(NATIVE) -j $(JOBS)
 
 windows:
-	@cmake --preset windows >/dev/null
+	$(call configure,windows)
 	@cmake --build $(WINDOWS) -j $(JOBS)
 
 sanitize:
-	@cmake --preset sanitize >/dev/null
+	$(call configure,sanitize)
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
 fuzzers:
-	@cmake --preset fuzz >/dev/null
+	$(call configure,fuzz)
 	@cmake --build $(FUZZ) -j $(JOBS)
 
 run: deps-core native
@@ -65,21 +71,21 @@ package: deps-package native
 	       "(scripts/install-deps.sh windows installs it)"; \
 	fi
 
-test: deps-all windows fuzzers sanitize native
+test: deps windows fuzzers sanitize native
 	@echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -LE 'e2e|fuzz'
 	@echo "== all tests"
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 
-gui: deps-all windows
+gui: deps windows
 	@wine $(WINDOWS)/ui/Tavorin.exe
 
-bench: deps-all windows
-	@cmake --preset bench >/dev/null
+bench: deps windows native
+	$(call configure,bench)
 	@cmake --build build/bench -j $(JOBS)
 	@bench/run-all
 
-fuzz: deps-all fuzzers
+fuzz: deps fuzzers
 	@tests/fuzz/run-fuzzers $(FUZZ) $(FUZZ_SECONDS)
 
 clean:

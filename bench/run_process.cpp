@@ -1,39 +1,25 @@
 #include "run_process.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
+
+#include "child_process.h"
 
 namespace tavorin::bench {
 
 ProcessRun runProcess(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
+    using test::Stream;
     ProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return run;
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
+    try {
+        test::ChildSpec spec;
+        spec.argv = argv;
+        spec.out = spec.err = Stream::null();
+        const test::Finished f = test::run(spec);
+        run.seconds = f.seconds;
+        run.peakMegabytes = f.maxRssKiB / 1024.0;
+        run.ok = f.exited && f.status == 0;
+    } catch (const std::exception&) {
+        // Could not start: not ok.
     }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMegabytes = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 

@@ -2,10 +2,6 @@
 // library, the real binary, real output files.
 #include <Magick++.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,11 +17,11 @@
 
 #include "calculator_output.h"
 #include "cat_reader.h"
+#include "child_process.h"
 #include "optimise.h"
 #include "program_reader.h"
 #include "tavorin.h"
-
-extern char** environ;
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -34,44 +30,17 @@ namespace {
 
 const bool magickReady = (Magick::InitializeMagick(nullptr), true);
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+std::string slurp(const fs::path& p) { return test::readBytes(p); }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
 
-void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
-// Runs tavorin-convert with args; standard output and error go to files in dir.
-Outcome convert(const fs::path& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{TAVORIN_CONVERT};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    const std::string outPath = (dir / ".stdout").string(), errPath = (dir / ".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Outcome r;
-    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return r;
+// Runs tavorin-convert with args, in dir; what it writes is captured.
+test::Finished convert(const fs::path& dir, const std::vector<std::string>& args) {
+    test::ChildSpec spec;
+    spec.argv = {TAVORIN_CONVERT};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = dir;
+    return test::run(spec);
 }
 
 // The program that the core gives for a 127 x 63 picture.
@@ -107,15 +76,8 @@ std::unique_ptr<Picture> edgeColourPicture() {
 
 class Convert : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tavorin-cli-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test::TempFolder folder{"tavorin-cli"};
+    const fs::path& dir = folder.path();
     fs::path at(const std::string& name) const { return dir / name; }
 };
 
@@ -127,7 +89,7 @@ TEST_F(Convert, PictureOfScreenSizeGivesTheCoreProgramInEveryFormatAndMode) {
         for (const auto& [mode, name] : {std::pair{DisplayMode::Monochrome, "monochrome"},
                                          std::pair{DisplayMode::Colour, "colour"}}) {
             const auto txt = at("edge-" + format + "-" + name + ".txt");
-            const Outcome r = convert(dir, {"-q", "-m", name, "-o", txt.string(), image.string()});
+            const test::Finished r = convert(dir, {"-q", "-m", name, "-o", txt.string(), image.string()});
             ASSERT_EQ(r.status, 0) << format << " " << name << ": " << r.err;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(slurp(txt), expectedProgram(*picture, mode)) << format << " " << name;
@@ -137,7 +99,7 @@ TEST_F(Convert, PictureOfScreenSizeGivesTheCoreProgramInEveryFormatAndMode) {
 
 TEST_F(Convert, DefaultOutputNameAndStatusLine) {
     fs::copy_file(TAVORIN_SAMPLE, at("house.bmp"));
-    const Outcome r = convert(dir, {"--mode", "COLOR", at("house.bmp").string()});
+    const test::Finished r = convert(dir, {"--mode", "COLOR", at("house.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string program = slurp(at("house.txt"));
     const auto read = test::readProgram(program);
@@ -154,8 +116,8 @@ TEST_F(Convert, DefaultOutputNameAndStatusLine) {
 }
 
 TEST_F(Convert, StandardOutputAndQuiet) {
-    const Outcome toFile = convert(dir, {"-q", "-o", at("a.txt").string(), TAVORIN_SAMPLE});
-    const Outcome toStdout = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
+    const test::Finished toFile = convert(dir, {"-q", "-o", at("a.txt").string(), TAVORIN_SAMPLE});
+    const test::Finished toStdout = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
     ASSERT_EQ(toStdout.status, 0);
     EXPECT_EQ(toStdout.out, slurp(at("a.txt")));
     EXPECT_EQ(toStdout.err, "");
@@ -164,13 +126,13 @@ TEST_F(Convert, StandardOutputAndQuiet) {
 
 TEST_F(Convert, ExistingOutputNeedsForce) {
     put(at("out.txt"), "keep me");
-    const Outcome refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});
+    const test::Finished refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": output " +
                                at("out.txt").string() + " already exists (use --force to replace it)\n");
     EXPECT_EQ(slurp(at("out.txt")), "keep me");
 
-    const Outcome forced = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), TAVORIN_SAMPLE});
+    const test::Finished forced = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), TAVORIN_SAMPLE});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(slurp(at("out.txt")), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -180,7 +142,7 @@ TEST_F(Convert, FailuresAreOneLineAndDoNotStopTheOthers) {
     put(at("notes.txt"), "hello, not a picture\n");
     fs::copy_file(TAVORIN_SAMPLE, at("good.bmp"));
     const std::string missing = at("missing.bmp").string();
-    const Outcome r = convert(dir, {"-q", missing, at("notes.txt").string(), at("good.bmp").string(),
+    const test::Finished r = convert(dir, {"-q", missing, at("notes.txt").string(), at("good.bmp").string(),
                                 dir.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tavorin-convert: " + missing + ": No such file or directory\n" +
@@ -194,14 +156,14 @@ TEST_F(Convert, FailuresAreOneLineAndDoNotStopTheOthers) {
 
 TEST_F(Convert, NotAPictureAndUnwritableOutput) {
     put(at("notes.dat"), "hello, not a picture\n");
-    const Outcome notPicture = convert(dir, {at("notes.dat").string()});
+    const test::Finished notPicture = convert(dir, {at("notes.dat").string()});
     EXPECT_EQ(notPicture.status, 1);
     EXPECT_EQ(notPicture.err,
               "tavorin-convert: " + at("notes.dat").string() + ": not an image the decoder knows\n");
     EXPECT_FALSE(fs::exists(at("notes.txt")));
 
     const std::string target = (dir / "no-such-folder" / "out.txt").string();
-    const Outcome noFolder = convert(dir, {"-o", target, TAVORIN_SAMPLE});
+    const test::Finished noFolder = convert(dir, {"-o", target, TAVORIN_SAMPLE});
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_EQ(noFolder.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": cannot write " +
                                 target + ": No such file or directory\n");
@@ -217,15 +179,15 @@ TEST_F(Convert, UsageErrorsExitTwoWithUsageOnStandardError) {
         {"-p", "x.png", TAVORIN_SAMPLE, TAVORIN_SAMPLE},
     };
     for (const auto& args : cases) {
-        const Outcome r = convert(dir, args);
+        const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
         EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
     }
-    const Outcome help = convert(dir, {"--help"});
+    const test::Finished help = convert(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tavorin-convert"), std::string::npos);
-    const Outcome version = convert(dir, {"--version"});
+    const test::Finished version = convert(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tavorin-convert " TAVORIN_VERSION "\n");
 }
@@ -266,12 +228,12 @@ TEST_F(Convert, BoxResamplingKeepsThinDarkLines) {
     image.type(Magick::TrueColorType);
     image.write("BMP3:" + at("line.bmp").string());
 
-    const Outcome r = convert(dir, {"-q", "-o", "-", at("line.bmp").string()});
+    const test::Finished r = convert(dir, {"-q", "-o", "-", at("line.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 11), "Plot 50,1\r\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 62);
 
-    const Outcome nearest = convert(dir, {"-q", "--resample", "nearest", "-o", "-", at("line.bmp").string()});
+    const test::Finished nearest = convert(dir, {"-q", "--resample", "nearest", "-o", "-", at("line.bmp").string()});
     EXPECT_EQ(nearest.status, 0);
 }
 
@@ -282,7 +244,7 @@ TEST_F(Convert, TransparencyIsWhiteAndOnlyTheFirstFrameCounts) {
     clear.fillColor(Magick::Color(0, 0, 0, 0));
     clear.draw(Magick::DrawableRectangle(10, 10, 12, 12));
     clear.write("PNG:" + at("clear.png").string());
-    const Outcome png = convert(dir, {"-q", "-o", "-", at("clear.png").string()});
+    const test::Finished png = convert(dir, {"-q", "-o", "-", at("clear.png").string()});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png.out, "F-Line 10,10,12,10\r\nF-Line 10,11,12,11\r\nF-Line 10,12,12,12\r\n");
 
@@ -292,7 +254,7 @@ TEST_F(Convert, TransparencyIsWhiteAndOnlyTheFirstFrameCounts) {
     frames.back().draw(Magick::DrawableRectangle(5, 5, 6, 6));
     frames.emplace_back(Magick::Geometry(127, 63), Magick::Color("black"));
     Magick::writeImages(frames.begin(), frames.end(), "GIF:" + at("anim.gif").string());
-    const Outcome gif = convert(dir, {"-q", "-o", "-", at("anim.gif").string()});
+    const test::Finished gif = convert(dir, {"-q", "-o", "-", at("anim.gif").string()});
     ASSERT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(gif.out, "F-Line 5,5,6,5\r\nF-Line 5,6,6,6\r\n");
 }
@@ -303,8 +265,8 @@ namespace {
 
 TEST_F(Convert, OptimiseDrawsTheSameScreenInFewerStatements) {
     for (const char* mode : {"monochrome", "colour"}) {
-        const Outcome plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
-        const Outcome optimised = convert(dir, {"-q", "-m", mode, "--optimise", "-o", "-", TAVORIN_SAMPLE});
+        const test::Finished plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
+        const test::Finished optimised = convert(dir, {"-q", "-m", mode, "--optimise", "-o", "-", TAVORIN_SAMPLE});
         ASSERT_EQ(optimised.status, 0) << optimised.err;
         auto want = std::make_unique<ScreenGrid>(), got = std::make_unique<ScreenGrid>();
         ASSERT_EQ(test::drawProgram(plain.out, *want), "");
@@ -324,14 +286,14 @@ namespace {
 TEST_F(Convert, APreviewThatCannotBeWrittenLeavesTheProgramAsItWas) {
     put(at("out.txt"), "old program");
     const std::string preview = (dir / "no-such-folder" / "p.png").string();
-    const Outcome r = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), "-p", preview, TAVORIN_SAMPLE});
+    const test::Finished r = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": cannot write " + preview +
                          ": No such file or directory\n");
     EXPECT_EQ(slurp(at("out.txt")), "old program");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    const Outcome fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
+    const test::Finished fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(fresh.status, 1);
     EXPECT_FALSE(fs::exists(at("new.txt")));
 }
@@ -371,7 +333,7 @@ TEST_F(Convert, PictureOptionsThatCannotActAreUsageErrors) {
     for (auto args : cases) {
         const std::string what = ::testing::PrintToString(args);
         args.insert(args.end(), {"-o", at("x.txt").string(), "-p", at("x.png").string(), TAVORIN_SAMPLE});
-        const Outcome r = convert(dir, args);
+        const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 2) << what;
         EXPECT_EQ(r.err.rfind("tavorin-convert: ", 0), 0u) << what << r.err;
         EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << what;
@@ -384,8 +346,8 @@ TEST_F(Convert, ExplicitDefaultsGiveTheDefaultProgram) {
         std::vector<std::string> args{"-q", "-m", mode, "--fit", "stretch", "--placement", "window",
                                       "--threshold", "135", "--dither", "none", "-o", "-", TAVORIN_SAMPLE};
         if (mode == "colour") args.insert(args.begin(), {"--colours", "rules"});
-        const Outcome plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
-        const Outcome explicitly = convert(dir, args);
+        const test::Finished plain = convert(dir, {"-q", "-m", mode, "-o", "-", TAVORIN_SAMPLE});
+        const test::Finished explicitly = convert(dir, args);
         ASSERT_EQ(explicitly.status, 0) << explicitly.err;
         EXPECT_EQ(explicitly.out, plain.out) << mode;
     }
@@ -398,7 +360,7 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
     std::string want;
     for (int y = 16; y <= 47; ++y) want += "F-Line 1," + std::to_string(y) + ",127," + std::to_string(y) + "\r\n";
     for (const std::string resample : {"box", "nearest"}) {
-        const Outcome r = convert(dir, {"-q", "--resample", resample, "--fit", "contain", "--placement", "screen",
+        const test::Finished r = convert(dir, {"-q", "--resample", resample, "--fit", "contain", "--placement", "screen",
                                         "-o", "-", at("wide.bmp").string()});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, want) << resample;
@@ -406,7 +368,7 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
     // White and inverted: only the picture turns blue, the margins (known
     // from the decoder as where the picture lies) stay blank.
     writeFilled(at("white.bmp"), 254, 63, [](int, int) { return false; });
-    const Outcome inverted = convert(dir, {"-q", "--invert", "--fit", "contain", "--placement", "screen", "-o", "-",
+    const test::Finished inverted = convert(dir, {"-q", "--invert", "--fit", "contain", "--placement", "screen", "-o", "-",
                                            at("white.bmp").string()});
     ASSERT_EQ(inverted.status, 0) << inverted.err;
     EXPECT_EQ(inverted.out, want);
@@ -417,14 +379,14 @@ TEST_F(Convert, ContainLeavesBlankBandsAboveAndBelow) {
 // and unread by the window's.
 TEST_F(Convert, CoverCropsTheOverflowEqually) {
     writeFilled(at("bars.bmp"), 254, 63, [](int x, int) { return x <= 63 || x >= 190; });
-    const Outcome screen = convert(dir, {"-q", "--fit", "cover", "--placement", "screen", "-o", "-", at("bars.bmp").string()});
+    const test::Finished screen = convert(dir, {"-q", "--fit", "cover", "--placement", "screen", "-o", "-", at("bars.bmp").string()});
     ASSERT_EQ(screen.status, 0) << screen.err;
     std::string want;
     for (int y = 1; y <= 63; ++y) want += "Plot 1," + std::to_string(y) + "\r\n";
     EXPECT_EQ(screen.out, want);
-    const Outcome window = convert(dir, {"-q", "--fit", "cover", "-o", "-", at("bars.bmp").string()});
+    const test::Finished window = convert(dir, {"-q", "--fit", "cover", "-o", "-", at("bars.bmp").string()});
     EXPECT_EQ(window.out, "");
-    const Outcome stretched = convert(dir, {"-q", "-o", "-", at("bars.bmp").string()});
+    const test::Finished stretched = convert(dir, {"-q", "-o", "-", at("bars.bmp").string()});
     EXPECT_NE(stretched.out.find("F-Line 1,1,31,1\r\n"), std::string::npos);
 }
 
@@ -437,7 +399,7 @@ TEST_F(Convert, PictureOptionsReachThePreviewTheOptimisedProgramAndTheCatFile) {
         {"-m", "colour", "--colours", "nearest"},
         {"-m", "monochrome", "--threshold", "120", "--placement", "screen"},
     };
-    const Outcome base = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
+    const test::Finished base = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
     for (auto args : cases) {
         const std::string what = ::testing::PrintToString(args);
         args.insert(args.begin(), "-q");
@@ -445,8 +407,8 @@ TEST_F(Convert, PictureOptionsReachThePreviewTheOptimisedProgramAndTheCatFile) {
         plainArgs.insert(plainArgs.end(), {"-f", "-o", "-", "-p", at("p.png").string(), TAVORIN_SAMPLE});
         optimisedArgs.insert(optimisedArgs.end(), {"--optimise", "-o", "-", TAVORIN_SAMPLE});
         catArgs.insert(catArgs.end(), {"--format", "cat", "-o", "-", TAVORIN_SAMPLE});
-        const Outcome plain = convert(dir, plainArgs), optimised = convert(dir, optimisedArgs);
-        const Outcome cat = convert(dir, catArgs);
+        const test::Finished plain = convert(dir, plainArgs), optimised = convert(dir, optimisedArgs);
+        const test::Finished cat = convert(dir, catArgs);
         ASSERT_EQ(plain.status, 0) << what << plain.err;
         ASSERT_EQ(optimised.status, 0) << what << optimised.err;
         ASSERT_EQ(cat.status, 0) << what << cat.err;
@@ -534,7 +496,7 @@ TEST_F(Convert, CatProgramsDrawTheScreenOfTheTextProgram) {
                     args.push_back(image.string());
                     return convert(dir, args);
                 };
-                const Outcome text = run({});
+                const test::Finished text = run({});
                 ASSERT_EQ(text.status, 0) << text.err;
                 auto screen = std::make_unique<ScreenGrid>();
                 ASSERT_EQ(test::drawProgram(text.out, *screen), "");
@@ -544,7 +506,7 @@ TEST_F(Convert, CatProgramsDrawTheScreenOfTheTextProgram) {
                 }
 
                 // The CAT file, with the set-up it has by default.
-                const Outcome cat = run({"--format", "cat"});
+                const test::Finished cat = run({"--format", "cat"});
                 ASSERT_EQ(cat.status, 0) << cat.err;
                 const test::CatFile file = test::readCatFile(cat.out);
                 ASSERT_TRUE(file) << file.error;
@@ -567,7 +529,7 @@ TEST_F(Convert, CatProgramsDrawTheScreenOfTheTextProgram) {
                 EXPECT_NE(cat.err.find(std::to_string(cat.out.size()) + " bytes, "), std::string::npos) << cat.err;
 
                 // Without the set-up its lines are the text program's.
-                const Outcome bare = run({"--format", "cat", "--no-setup"});
+                const test::Finished bare = run({"--format", "cat", "--no-setup"});
                 ASSERT_EQ(bare.status, 0) << bare.err;
                 const test::CatFile bareFile = test::readCatFile(bare.out);
                 ASSERT_TRUE(bareFile) << bareFile.error;
@@ -579,7 +541,7 @@ TEST_F(Convert, CatProgramsDrawTheScreenOfTheTextProgram) {
                 EXPECT_EQ(test::compareScreens(*screen, *bareDrawn), "");
 
                 // A text program with the set-up runs as the CAT one does.
-                const Outcome setupText = run({"--setup"});
+                const test::Finished setupText = run({"--setup"});
                 ASSERT_EQ(setupText.status, 0) << setupText.err;
                 std::string error;
                 const auto lines = test::readTextProgram(setupText.out, error);
@@ -598,7 +560,7 @@ TEST_F(Convert, CatProgramsDrawTheScreenOfTheTextProgram) {
 
 TEST_F(Convert, CatFileNameProgramNameAndSummary) {
     fs::copy_file(TAVORIN_SAMPLE, at("my house-1.bmp"));
-    const Outcome r = convert(dir, {"--format", "CAT", at("my house-1.bmp").string()});
+    const test::Finished r = convert(dir, {"--format", "CAT", at("my house-1.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string bytes = slurp(at("my house-1.cat"));
     const test::CatFile file = test::readCatFile(bytes);
@@ -609,7 +571,7 @@ TEST_F(Convert, CatFileNameProgramNameAndSummary) {
                          std::to_string(statements) + " statements, " + std::to_string(bytes.size()) + " bytes, " +
                          std::to_string(test::storedSize(file.records[0].lines)) + " bytes on the calculator\n");
 
-    const Outcome named = convert(dir, {"-q", "--format", "cat", "--name", "HOUSE9", "-o", "-", TAVORIN_SAMPLE});
+    const test::Finished named = convert(dir, {"-q", "--format", "cat", "--name", "HOUSE9", "-o", "-", TAVORIN_SAMPLE});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(test::readCatFile(named.out).records.at(0).name, "HOUSE9");
     // The name is all that differs.
@@ -630,7 +592,7 @@ TEST_F(Convert, TheReadmeShowsTheSamplesCatFile) {
     std::string shown = readme.substr(start + 4, end - start - 4);
     for (std::size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2) shown.insert(at, "\r");
 
-    const Outcome r = convert(dir, {"-q", "--format", "cat", "-o", "-", TAVORIN_SAMPLE});
+    const test::Finished r = convert(dir, {"-q", "--format", "cat", "-o", "-", TAVORIN_SAMPLE});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, shown.size()), shown);
 }
@@ -647,7 +609,7 @@ TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
 
     std::vector<std::string> args = {"-m", "colour", "--format", "cat", "-o", album};
     args.insert(args.end(), images.begin(), images.end());
-    const Outcome r = convert(dir, args);
+    const test::Finished r = convert(dir, args);
     ASSERT_EQ(r.status, 0) << r.err;
     const test::CatFile file = test::readCatFile(slurp(album));
     ASSERT_TRUE(file) << file.error;
@@ -657,7 +619,7 @@ TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(file.records[i].name, names[i]);
         // Each record is the picture's own CAT file, under its album name.
-        const Outcome single =
+        const test::Finished single =
             convert(dir, {"-m", "colour", "--format", "cat", "--name", names[i], "-o", "-", images[i]});
         const test::CatFile own = test::readCatFile(single.out);
         ASSERT_TRUE(own) << own.error;
@@ -669,7 +631,7 @@ TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
 
     args = {"-q", "--format", "cat", "--name", "PIC", "-o", "-"};
     args.insert(args.end(), images.begin(), images.end());
-    const Outcome named = convert(dir, args);
+    const test::Finished named = convert(dir, args);
     ASSERT_EQ(named.status, 0) << named.err;
     const test::CatFile namedFile = test::readCatFile(named.out);
     ASSERT_TRUE(namedFile) << namedFile.error;
@@ -685,7 +647,7 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     const std::string album = at("album.cat").string();
     const std::vector<std::string> withBad = {"-f", "--format", "cat", "-o", album, at("one.bmp").string(),
                                               at("bad.png").string(), at("missing.bmp").string()};
-    const Outcome failed = convert(dir, withBad);
+    const test::Finished failed = convert(dir, withBad);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "tavorin-convert: " + at("bad.png").string() + ": not an image the decoder knows\n" +
                               "tavorin-convert: " + at("missing.bmp").string() + ": No such file or directory\n" +
@@ -693,18 +655,18 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(slurp(album), "old album");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 
-    const Outcome toStdout = convert(dir, {"--format", "cat", "-o", "-", at("one.bmp").string(), at("bad.png").string()});
+    const test::Finished toStdout = convert(dir, {"--format", "cat", "-o", "-", at("one.bmp").string(), at("bad.png").string()});
     EXPECT_EQ(toStdout.status, 1);
     EXPECT_EQ(toStdout.out, "");
 
-    const Outcome unforced = convert(dir, {"--format", "cat", "-o", album, at("one.bmp").string(), at("one.bmp").string()});
+    const test::Finished unforced = convert(dir, {"--format", "cat", "-o", album, at("one.bmp").string(), at("one.bmp").string()});
     EXPECT_EQ(unforced.status, 1);
     EXPECT_EQ(unforced.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + album +
                                 " already exists (use --force to replace it)\n");
     EXPECT_EQ(slurp(album), "old album");
 
     fs::copy_file(TAVORIN_SAMPLE, at("two.bmp"));
-    const Outcome ontoAPicture =
+    const test::Finished ontoAPicture =
         convert(dir, {"-f", "--format", "cat", "-o", at("two.bmp").string(), at("one.bmp").string(), at("two.bmp").string()});
     EXPECT_EQ(ontoAPicture.status, 1);
     EXPECT_EQ(ontoAPicture.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + at("two.bmp").string() +
@@ -714,19 +676,19 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
 
 TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
     fs::copy_file(TAVORIN_SAMPLE, at("s.bmp"));
-    const Outcome probe = convert(dir, {"--format", "cat", "-o", "-", at("s.bmp").string()});
+    const test::Finished probe = convert(dir, {"--format", "cat", "-o", "-", at("s.bmp").string()});
     ASSERT_EQ(probe.status, 0);
     const long long size = calculatorBytes(probe.err);
     ASSERT_GT(size, 0);
 
     const std::string out = at("s.cat").string();
-    const Outcome atLimit = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size), at("s.bmp").string()});
+    const test::Finished atLimit = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size), at("s.bmp").string()});
     EXPECT_EQ(atLimit.status, 0) << atLimit.err;
     EXPECT_EQ(atLimit.err, "");
     EXPECT_EQ(slurp(out), probe.out);
     fs::remove(out);
 
-    const Outcome over = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size - 1), at("s.bmp").string()});
+    const test::Finished over = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size - 1), at("s.bmp").string()});
     EXPECT_EQ(over.status, 1);
     EXPECT_EQ(over.err, "tavorin-convert: " + at("s.bmp").string() + ": the program takes " + std::to_string(size) +
                             " bytes on the calculator, more than --max-size " + std::to_string(size - 1) + "\n");
@@ -740,7 +702,7 @@ TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
         return convert(dir, args);
     };
     EXPECT_EQ(withMax(2 * size).status, 0);
-    const Outcome albumOver = withMax(2 * size - 1);
+    const test::Finished albumOver = withMax(2 * size - 1);
     EXPECT_EQ(albumOver.status, 1);
     EXPECT_EQ(albumOver.out, "");
     EXPECT_EQ(albumOver.err, "tavorin-convert: (standard output): the programs take " + std::to_string(2 * size) +
@@ -760,11 +722,11 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
         std::vector<std::string> args = {"-q", "-m", "colour", "--format", "cat", "-o", "-", at("busy.bmp").string()};
         if (optimise) args.push_back("--optimise");
         // -q keeps the warning back, as it does every warning.
-        const Outcome quiet = convert(dir, args);
+        const test::Finished quiet = convert(dir, args);
         ASSERT_EQ(quiet.status, 0) << quiet.err;
         EXPECT_EQ(quiet.err, "");
         args.erase(args.begin());
-        const Outcome r = convert(dir, args);
+        const test::Finished r = convert(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         const test::CatFile file = test::readCatFile(r.out);
         ASSERT_TRUE(file) << file.error;
@@ -781,7 +743,7 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
 
         // A limit the user sets replaces the warning.
         args.insert(args.begin(), {"-q", "--max-size", std::to_string(size)});
-        const Outcome limited = convert(dir, args);
+        const test::Finished limited = convert(dir, args);
         EXPECT_EQ(limited.status, 0);
         EXPECT_EQ(limited.err, "");
     }
@@ -817,7 +779,7 @@ TEST_F(Convert, BadCalculatorOptionsAreUsageErrors) {
         {{"--setup", "--no-setup", s}, "excludes"},
     };
     for (const auto& [args, reason] : cases) {
-        const Outcome r = convert(dir, args);
+        const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
         EXPECT_NE(r.err.find(reason), std::string::npos) << ::testing::PrintToString(args) << r.err;
         EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << ::testing::PrintToString(args);

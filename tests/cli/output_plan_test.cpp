@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "output_plan.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -18,9 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(PublishTogether, APreviewNameTakenMeanwhileLeavesNoProgram) {
-    std::string pattern = (fs::temp_directory_path() / "tavorin-plan-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const test::TempFolder temp("tavorin-plan");
+    const fs::path& dir = temp.path();
     const std::string program = (dir / "out.txt").string(), preview = (dir / "out.png").string();
     const auto write = [](std::ostream& out) { return static_cast<bool>(out << "bytes"); };
 
@@ -35,7 +35,6 @@ TEST(PublishTogether, APreviewNameTakenMeanwhileLeavesNoProgram) {
     std::ifstream in(preview);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
 }
 
 }  // namespace

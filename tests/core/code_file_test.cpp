@@ -13,6 +13,7 @@
 
 #include "replace_file.h"
 #include "tavorin.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -21,25 +22,16 @@ namespace {
 
 class CodeFile : public ::testing::Test {
 protected:
-    fs::path dir;
+    test::TempFolder folder{"tavorin-codefile"};
+    const fs::path& dir = folder.path();
     std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tavorin-codefile-" + std::to_string(::getpid()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         for (int x = 3; x <= 9; ++x) (*grid)[x][2] = kBlue;
         (*grid)[50][40] = kOrange;
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    static std::string slurp(const fs::path& p) { return test::readBytes(p); }
+    static void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());

@@ -20,6 +20,7 @@
 #include "optimise.h"
 #include "program_reader.h"
 #include "tavorin.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 
@@ -410,11 +411,8 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
     auto grid = blankGrid();
     for (int y = 5; y <= 40; ++y) (*grid)[30][y] = kGreen;
     for (int x = 10; x <= 20; ++x) (*grid)[x][12] = kBlue;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("tavorin-optimise-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                      "-" + std::to_string(reinterpret_cast<std::uintptr_t>(grid.get())));
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "program.txt";
+    const test::TempFolder dir("tavorin-optimise");
+    const auto path = dir.path() / "program.txt";
     { std::ofstream(path) << "old contents"; }
 
     const WriteResult result = writeOptimisedCodeFile(path.string(), *grid);
@@ -424,7 +422,6 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
     EXPECT_EQ(text, "Green F-Line 30,5,30,40\r\nF-Line 10,12,20,12\r\n");
     EXPECT_EQ(result.statements, 2);
     EXPECT_EQ(result.bytes, text.size());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "replace_file.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -22,27 +23,13 @@ namespace {
 
 class ReplaceFile : public ::testing::Test {
 protected:
-    fs::path dir;
-    std::string target;
+    test::TempFolder folder{"tavorin-replace"};
+    const fs::path& dir = folder.path();
+    std::string target = (dir / "file").string();
 
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tavorin-replace-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        target = (dir / "file").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-        return names;
-    }
+    static std::string slurp(const fs::path& p) { return test::readBytes(p); }
+    static void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
+    std::set<std::string> entries() const { return test::namesIn(dir); }
     static bool writeNew(std::ostream& out) { return static_cast<bool>(out << "new"); }
 };
 

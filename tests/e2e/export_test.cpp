@@ -155,7 +155,7 @@ TEST_P(ExportScaled, ShownAt127x63AndConvertedAsShown) {
         return true;
     };
     std::unique_ptr<tavorin::Picture> shown;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStateTimeout;
     Image shot;
     do {
         shot = settledScreenshot();

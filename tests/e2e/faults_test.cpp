@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app_test.h"
+#include "temp_folder.h"
 #include "pictures.h"
 #include "view.h"
 
@@ -123,9 +124,8 @@ TEST_F(Faults, NameTheFileSystemRefuses) {
     // 128 accented letters: a valid Windows name, but 256 bytes in UTF-8,
     // more than a Linux file name may hold, so the file cannot be created.
     // A short folder keeps the whole path within the dialog's 260 characters.
-    char folderName[] = "/tmp/tavorin-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(folderName), nullptr);
-    const fs::path folder = folderName;
+    const tavorin::test::TempFolder temp("tavorin-e2e");
+    const fs::path& folder = temp.path();
     const std::string name = std::string(128, '\xE9') + ".txt";
     ASSERT_TRUE(eraseByRepaint(*app));
     app->saveCode(folder / name);  // typed as Windows-1252, 0xE9 each
@@ -133,7 +133,6 @@ TEST_F(Faults, NameTheFileSystemRefuses) {
     app->closeBox(box);
     EXPECT_TRUE(showsView(*app, *shapesView(), "after-the-box"));
     EXPECT_TRUE(fs::is_empty(folder)) << "a file was left in " << folder;
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "harness.h"
 
 #include <Magick++.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +16,8 @@
 #include <map>
 #include <sstream>
 #include <thread>
+
+#include "hex.h"
 
 extern char** environ;
 
@@ -55,45 +54,77 @@ Rect parseRect(const std::string& s) {
 std::string ms(std::chrono::milliseconds t) { return std::to_string(t.count()); }
 
 std::string titleArgument(const std::optional<std::string>& title) {
-    return title ? " hex:" + toHex(*title) : "";
+    return title ? " hex:" + tavorin::test::toHex(*title) : "";
 }
 
 }  // namespace
 
-std::string toHex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string fromHex(const std::string& hex) {
-    if (hex == "-") return {};
-    if (!hex.empty() && hex[0] == '?') return "<not Windows-1252: " + fromHex(hex.substr(1)) + ">";
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
+std::string answerText(const std::string& field) {
+    if (field == "-") return {};
+    if (!field.empty() && field[0] == '?') return "<not Windows-1252: " + tavorin::test::fromHex(field.substr(1)) + ">";
+    return tavorin::test::fromHex(field);
 }
 
 // ---- session -------------------------------------------------------------
 
+namespace {
+
+// The slot ctest gave this test: CTEST_RESOURCE_GROUP_0_WINE_SESSIONS is
+// "id:N,slots:1" (see tests/e2e/CMakeLists.txt).
+std::optional<std::string> allocatedSlot() {
+    const char* group = std::getenv("CTEST_RESOURCE_GROUP_0_WINE_SESSIONS");
+    if (!group) return std::nullopt;
+    const std::string g = group;
+    const auto id = g.find("id:");
+    if (id == std::string::npos) return std::nullopt;
+    return g.substr(id + 3, g.find(',', id) - id - 3);
+}
+
+std::map<std::string, std::string> readEnvFile(const fs::path& file) {
+    std::map<std::string, std::string> vars;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+        vars[line.substr(0, eq)] = value;
+    }
+    return vars;
+}
+
+bool alive(const std::string& pid) { return !pid.empty() && ::kill(std::stoi(pid), 0) == 0; }
+
+// A session whose display and server still run; a complete session.env is
+// written last, so DISPLAY in it means the start finished.
+bool running(const std::map<std::string, std::string>& vars) {
+    const auto get = [&](const char* k) { const auto it = vars.find(k); return it == vars.end() ? "" : it->second; };
+    return !get("DISPLAY").empty() && alive(get("XVFB_PID")) && alive(get("WINESERVER_PID"));
+}
+
+}  // namespace
+
 const Session& Session::get() {
     static const Session session = [] {
         Session s;
+        const auto slot = allocatedSlot();
         const char* dir = std::getenv("TAVORIN_E2E_SESSION");
-        const fs::path file = fs::path(dir && *dir ? dir : TAVORIN_E2E_SESSION) / "session.env";
-        std::ifstream in(file);
-        if (!in) throw std::runtime_error("no Wine session: " + file.string() + " is missing (run the e2e.session.start test first)");
-        for (std::string line; std::getline(in, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            std::string value = line.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
-            const std::string name = line.substr(0, eq);
+        s.folder_ = slot || !dir || !*dir ? fs::path(TAVORIN_E2E_SESSIONS) / slot.value_or("0") : fs::path(dir);
+        const fs::path file = s.folder_ / "session.env";
+        auto vars = readEnvFile(file);
+        if (!running(vars)) {
+            const fs::path log = s.folder_.string() + ".log";
+            tavorin::test::ChildSpec start;
+            start.argv = {TAVORIN_WINE_SESSION, "start", s.folder_.string(), slot.value_or("0")};
+            start.out = tavorin::test::Stream::appendTo(log);
+            start.errToOut = true;
+            const auto started = tavorin::test::run(start);
+            if (started.code() != 0)
+                throw std::runtime_error("the Wine session " + s.folder_.string() + " did not start (see " +
+                                         log.string() + ")");
+            vars = readEnvFile(file);
+        }
+        for (const auto& [name, value] : vars) {
             if (name.find("_PID") != std::string::npos || name == "WINEPREFIX_DIR") continue;
             if (name == "DISPLAY") s.display_ = value;
             if (name == "TAVORIN_SESSION_CPU") s.cpu_ = value;
@@ -154,22 +185,11 @@ std::vector<std::string> folderListing(const fs::path& dir) {
 }
 
 int run(const std::vector<std::string>& argv, const fs::path& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = argv;
-    std::vector<char*> cargv;
-    for (auto& a : args) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    tavorin::test::ChildSpec spec;
+    spec.argv = argv;
+    spec.out = tavorin::test::Stream::appendTo(log);
+    spec.errToOut = true;
+    return tavorin::test::run(spec).code();
 }
 
 std::string convertedProgram(const fs::path& picture, tavorin::DisplayMode mode, const fs::path& folder) {
@@ -184,85 +204,30 @@ std::string convertedProgram(const fs::path& picture, tavorin::DisplayMode mode,
 
 // ---- processes -----------------------------------------------------------
 
-Process::Process(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& log, bool pipes) {
-    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
-    if (pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0))
-        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (pipes) {
-        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-    std::vector<std::string> env = Session::get().environment();
-    std::vector<char*> cargv, cenv;
-    std::vector<std::string> args = argv;
-    for (auto& a : args) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-
-    const int rc = posix_spawnp(&pid_, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (pipes) {
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
-    }
-    if (rc != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-    }
-}
-
-Process::~Process() {
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-    if (!status_ && pid_ > 0 && !wait(5s)) kill();
-}
-
-std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
-    if (status_) return status_;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int ws = 0;
-        const pid_t r = waitpid(pid_, &ws, WNOHANG);
-        if (r == pid_) {
-            status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            return status_;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-void Process::kill() {
-    if (status_ || pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int ws = 0;
-    waitpid(pid_, &ws, 0);
-    status_ = 128 + SIGKILL;
+std::unique_ptr<tavorin::test::Child> startInSession(const std::vector<std::string>& args, const fs::path& cwd,
+                                                    const fs::path& log, bool pipes) {
+    using tavorin::test::Stream;
+    tavorin::test::ChildSpec spec;
+    spec.argv = Session::get().wineCommand(args);
+    spec.cwd = cwd;
+    spec.environment = Session::get().environment();
+    spec.in = pipes ? Stream::pipe() : Stream::null();
+    spec.out = pipes ? Stream::pipe() : Stream::appendTo(log);
+    spec.err = Stream::appendTo(log);
+    return std::make_unique<tavorin::test::Child>(spec);
 }
 
 // ---- driver --------------------------------------------------------------
 
 Driver::Driver(const fs::path& folder)
-    : process_(Session::get().wineCommand({TAVORIN_E2E_DRIVER}), folder, folder / "driver.log", true),
+    : process_(startInSession({TAVORIN_E2E_DRIVER}, folder, folder / "driver.log", true)),
       log_(folder / "commands.log"),
       start_(std::chrono::steady_clock::now()) {}
 
 Driver::~Driver() {
     const char quit[] = "quit\n";
-    if (::write(process_.input(), quit, sizeof quit - 1) < 0) return;
-    process_.wait(10s);
+    if (::write(process_->input(), quit, sizeof quit - 1) < 0) return;
+    process_->wait(10s);
 }
 
 std::string Driver::ask(const std::string& command) {
@@ -283,7 +248,7 @@ void Driver::note(const std::string& what) {
 
 std::string Driver::exchange(const std::string& command) {
     const std::string line = command + "\n";
-    if (::write(process_.input(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (::write(process_->input(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         throw DriverError("the driver does not take commands");
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
     for (;;) {
@@ -296,10 +261,10 @@ std::string Driver::exchange(const std::string& command) {
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw DriverError("no answer from the driver to: " + command);
-        pollfd p{process_.output(), POLLIN, 0};
+        pollfd p{process_->output(), POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
         char buf[4096];
-        const ssize_t n = ::read(process_.output(), buf, sizeof buf);
+        const ssize_t n = ::read(process_->output(), buf, sizeof buf);
         if (n <= 0) throw DriverError("the driver ended, at: " + command);
         pending_.append(buf, static_cast<std::size_t>(n));
     }
@@ -324,11 +289,16 @@ std::vector<Hwnd> Driver::list(const std::string& cls, const std::string& owner,
     return words(must("list " + cls + " " + owner + titleArgument(title)));
 }
 
+std::vector<Hwnd> Driver::listAll(const std::string& cls, const std::string& owner,
+                                  const std::optional<std::string>& title) {
+    return words(must("listall " + cls + " " + owner + titleArgument(title)));
+}
+
 WindowInfo Driver::info(const Hwnd& h) {
     auto f = fields(must("info " + h));
     WindowInfo w;
-    w.className = fromHex(f["class"]);
-    w.text = fromHex(f["text"]);
+    w.className = answerText(f["class"]);
+    w.text = answerText(f["text"]);
     w.id = std::stoi(f["id"]);
     w.style = std::stoul(f["style"], nullptr, 16);
     w.exStyle = std::stoul(f["exstyle"], nullptr, 16);
@@ -355,7 +325,7 @@ std::chrono::microseconds Driver::clickAndWait(const Hwnd& button, const Hwnd& w
 
 void Driver::wait(const Hwnd& window) { must("sync " + window + " 170000"); }
 
-void Driver::setText(const Hwnd& h, const std::string& bytes) { must("settext " + h + " hex:" + toHex(bytes)); }
+void Driver::setText(const Hwnd& h, const std::string& bytes) { must("settext " + h + " hex:" + tavorin::test::toHex(bytes)); }
 
 Hwnd Driver::item(const Hwnd& dialog, int id) { return must("item " + dialog + " " + std::to_string(id)); }
 
@@ -366,7 +336,7 @@ ComboItems Driver::combo(const Hwnd& h) {
     ComboItems c;
     c.selected = std::stoi(f["sel"]);
     std::istringstream items(f["items"]);
-    for (std::string item; std::getline(items, item, ',');) c.items.push_back(fromHex(item));
+    for (std::string item; std::getline(items, item, ',');) c.items.push_back(answerText(item));
     return c;
 }
 
@@ -382,9 +352,9 @@ void Driver::move(const Hwnd& h, int x, int y) {
 
 void Driver::redraw(const Hwnd& h) { must("redraw " + h); }
 
-std::string Driver::icon(const Hwnd& box) { return must("icon " + box); }
+std::string Driver::icon(const Hwnd& box) { return must("icon " + box + " 60000"); }
 
-void Driver::lock(const std::string& path) { must("lock hex:" + toHex(path)); }
+void Driver::lock(const std::string& path) { must("lock hex:" + tavorin::test::toHex(path)); }
 
 void Driver::unlock() { must("unlock"); }
 
@@ -396,13 +366,11 @@ const bool magickReady = (Magick::InitializeMagick(nullptr), true);
 
 Image screenshot() {
     (void)magickReady;
-    const std::string command = "xwd -root -silent -display '" + Session::get().display() + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run xwd");
-    std::string bytes;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) bytes.append(buf, n);
-    if (pclose(pipe) != 0 || bytes.empty()) throw std::runtime_error("xwd could not read the display");
+    tavorin::test::ChildSpec xwd;
+    xwd.argv = {"xwd", "-root", "-silent", "-display", Session::get().display()};
+    const auto grabbed = tavorin::test::run(xwd);
+    const std::string& bytes = grabbed.out;
+    if (grabbed.code() != 0 || bytes.empty()) throw std::runtime_error("xwd could not read the display: " + grabbed.err);
 
     Magick::Image shot;
     shot.magick("XWD");

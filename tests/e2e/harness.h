@@ -3,16 +3,16 @@
 // buttons, and screenshots of the real display.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "tavorin.h"
 
 namespace e2e {
@@ -20,17 +20,26 @@ namespace e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long the tests wait for a state they read (a window shown or gone, the
+// display drawn) before they call it a fault: long, since only a fault takes
+// it and a machine busy with other work may take many seconds for a refresh.
+inline constexpr auto kStateTimeout = 90s;
+
 // A window handle as the driver writes it (hexadecimal).
 using Hwnd = std::string;
 
-// Windows-1252 bytes as the driver's TEXT arguments and answers carry them.
-std::string toHex(const std::string& bytes);
-std::string fromHex(const std::string& hex);
+// A text of the driver's answers: hexadecimal Windows-1252 bytes, "-" for
+// none, "?" and hexadecimal UTF-8 for a text with no Windows-1252 form.
+std::string answerText(const std::string& field);
 
-// The session that the ctest fixture started (tests/e2e/wine-session).
+// The Wine session of this test process (tests/e2e/wine-session): the one
+// that ctest gave it (a slot of the wine_sessions resource), else the one in
+// TAVORIN_E2E_SESSION, else slot 0; started here on first use and stopped by
+// the e2e.sessions.stop test.
 class Session {
 public:
     static const Session& get();
+    const fs::path& folder() const { return folder_; }
     // This process's environment with the session's variables on top.
     std::vector<std::string> environment() const;
     const std::string& display() const { return display_; }
@@ -38,6 +47,7 @@ public:
     std::vector<std::string> wineCommand(const std::vector<std::string>& args) const;
 
 private:
+    fs::path folder_;
     std::vector<std::pair<std::string, std::string>> vars_;
     std::string display_, cpu_;
 };
@@ -57,25 +67,11 @@ int run(const std::vector<std::string>& argv, const fs::path& log);
 // What tavorin-convert writes for a picture in a mode.
 std::string convertedProgram(const fs::path& picture, tavorin::DisplayMode mode, const fs::path& folder);
 
-// A child process, stopped by its own id at the latest when destroyed.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& log, bool pipes);
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // The exit code, or nothing if it still runs after the timeout.
-    std::optional<int> wait(std::chrono::milliseconds timeout);
-    void kill();
-    int input() const { return in_; }
-    int output() const { return out_; }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::optional<int> status_;
-};
+// A Wine program of the session, run in a folder: with pipes to talk to it,
+// else its output in the log. Stopped by its own id at the latest when
+// destroyed.
+std::unique_ptr<tavorin::test::Child> startInSession(const std::vector<std::string>& args, const fs::path& cwd,
+                                                    const fs::path& log, bool pipes);
 
 struct DriverError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -119,6 +115,9 @@ public:
                              const std::optional<std::string>& title = std::nullopt);
     std::vector<Hwnd> list(const std::string& cls, const std::string& owner,
                            const std::optional<std::string>& title = {});
+    // Also those created and not shown yet (a dialog shows once its loop idles).
+    std::vector<Hwnd> listAll(const std::string& cls, const std::string& owner,
+                              const std::optional<std::string>& title = {});
     int count(const std::string& cls, const std::string& owner, const std::optional<std::string>& title = {}) {
         return static_cast<int>(list(cls, owner, title).size());
     }
@@ -145,7 +144,7 @@ public:
 private:
     std::string exchange(const std::string& command);
 
-    Process process_;
+    std::unique_ptr<tavorin::test::Child> process_;
     std::string pending_;
     std::ofstream log_;  // every command, its answer and how long it took
     std::chrono::steady_clock::time_point start_;

@@ -40,7 +40,7 @@ struct HiddenCase {
 
 // Whether the screen shows the cover's colour (255, 0, 255) over the rectangle.
 bool showsCover(const Rect& r) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStateTimeout;
     for (;;) {
         const Image shot = screenshot();
         bool all = true;
@@ -103,7 +103,7 @@ protected:
     // they are, else how many differ.
     std::string previewShown(const View& view, const Rect& covered, const std::string& name) {
         const auto client = app->clientOrigin();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + kStateTimeout;
         for (;;) {
             const Image shot = screenshot();
             int wrong = 0, seen = 0;

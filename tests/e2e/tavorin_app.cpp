@@ -9,16 +9,17 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6;
 constexpr int kMessageTextId = 0xFFFF;
 }  // namespace
 
-Tavorin::Tavorin(const std::string& name) : folder_(workFolder(name)) {
+Tavorin::Tavorin(const std::string& name) : Tavorin(workFolder(name)) {}
+
+Tavorin::Tavorin(const fs::path& folder) : folder_(folder) {
     for (const char* file : {TAVORIN_E2E_PROGRAM, TAVORIN_E2E_DRIVER})
         if (!fs::exists(file))
             throw std::runtime_error(std::string("no ") + file + ": build the Windows program first (make windows)");
     driver_ = std::make_unique<Driver>(folder_);
     if (driver_->count("TAVORIN", "*") != 0) throw std::runtime_error("a Tavorin window is already open in the session");
-    program_ = std::make_unique<Process>(Session::get().wineCommand({TAVORIN_E2E_PROGRAM}), folder_,
-                                         folder_ / "program.log", false);
-    const auto found = driver_->find("TAVORIN", "*", 60s);
-    if (!found) throw std::runtime_error("Tavorin.exe opened no window of class TAVORIN within 60 s");
+    program_ = startInSession({TAVORIN_E2E_PROGRAM}, folder_, folder_ / "program.log", false);
+    const auto found = driver_->find("TAVORIN", "*", kStateTimeout);
+    if (!found) throw std::runtime_error("Tavorin.exe opened no window of class TAVORIN in time");
     main_ = *found;
     // Once it takes messages, start-up is over.
     driver_->wait(main_);
@@ -38,7 +39,9 @@ Hwnd Tavorin::control(int id) { return driver_->item(main_, id); }
 
 std::optional<int> Tavorin::close() {
     driver_->close(main_);
-    return program_->wait(30s);
+    const auto exit = program_->wait(kStateTimeout);
+    if (!exit) return std::nullopt;
+    return exit->code();
 }
 
 std::pair<int, int> Tavorin::clientOrigin() {
@@ -55,7 +58,7 @@ std::chrono::microseconds Tavorin::press(int id) { return driver_->clickAndWait(
 
 Hwnd Tavorin::openDialog(int id, const std::string& title) {
     press(id);
-    const auto dialog = driver_->find("#32770", main_, 20s, title);
+    const auto dialog = driver_->find("#32770", main_, kStateTimeout, title);
     if (!dialog) throw std::runtime_error("no dialog \"" + title + "\" opened");
     return *dialog;
 }
@@ -67,7 +70,7 @@ std::string Tavorin::fileNameShown(const Hwnd& dialog) { return driver_->info(dr
 // for the program starts from there.
 void Tavorin::clickToClose(const Hwnd& modal, int buttonId, bool mustClose) {
     driver_->clickAndWait(driver_->item(modal, buttonId), main_);
-    if (mustClose && !driver_->gone(modal, 30s)) throw std::runtime_error("the window did not close");
+    if (mustClose && !driver_->gone(modal, kStateTimeout)) throw std::runtime_error("the window did not close");
     driver_->wait(main_);
 }
 
@@ -79,10 +82,10 @@ void Tavorin::confirm(const Hwnd& dialog, const std::string& typed, bool closes)
 void Tavorin::cancel(const Hwnd& dialog) { clickToClose(dialog, IDCANCEL, true); }
 
 void Tavorin::confirmReplace(const Hwnd& saveDialog) {
-    const auto question = driver_->find("#32770", saveDialog, 10s);
+    const auto question = driver_->find("#32770", saveDialog, kStateTimeout);
     if (!question) throw std::runtime_error("the save dialog did not ask whether to replace the file");
     clickToClose(*question, IDYES, true);
-    if (!driver_->gone(saveDialog, 30s)) throw std::runtime_error("the save dialog did not close");
+    if (!driver_->gone(saveDialog, kStateTimeout)) throw std::runtime_error("the save dialog did not close");
     driver_->wait(main_);
 }
 

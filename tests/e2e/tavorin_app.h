@@ -12,6 +12,11 @@
 
 namespace e2e {
 
+// The program's control ids and texts, written out here on purpose rather
+// than taken from ui/: the tests check the program against these expected
+// values byte for byte, so a change in ui/ that moves an id or a character
+// fails them instead of passing silently.
+
 // Control ids.
 inline constexpr int ID_LOAD_IMAGE = 200;
 inline constexpr int ID_CREATE_CODE = 201;
@@ -43,6 +48,8 @@ class Tavorin {
 public:
     // Starts the program in a fresh work folder named after the test.
     explicit Tavorin(const std::string& name);
+    // Starts it in a given folder.
+    explicit Tavorin(const fs::path& folder);
     ~Tavorin();
 
     Driver& driver() { return *driver_; }
@@ -77,7 +84,7 @@ public:
     void saveCode(const fs::path& file, bool replacing = false);
 
     // The message box titled "Tavorin Version 1.0", if one opens in time.
-    std::optional<MessageBoxSeen> messageBox(std::chrono::milliseconds timeout = 10s);
+    std::optional<MessageBoxSeen> messageBox(std::chrono::milliseconds timeout = kStateTimeout);
     MessageBoxSeen describeBox(const Hwnd& box);
     void closeBox(const MessageBoxSeen& box);
 
@@ -86,7 +93,7 @@ private:
 
     fs::path folder_;
     std::unique_ptr<Driver> driver_;
-    std::unique_ptr<Process> program_;
+    std::unique_ptr<tavorin::test::Child> program_;
     Hwnd main_;
 };
 

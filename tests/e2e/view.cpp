@@ -114,7 +114,7 @@ std::string differences(const Image& shot, std::pair<int, int> client, const Vie
 
 ::testing::AssertionResult showsView(Tavorin& app, const View& view, const std::string& name) {
     const auto client = app.clientOrigin();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStateTimeout;
     for (int shots = 1;; ++shots) {
         const Image shot = screenshot();
         const std::string diff = differences(shot, client, view);
@@ -141,7 +141,7 @@ std::string differences(const Image& shot, std::pair<int, int> client, const Vie
 
 Image settledScreenshot() {
     Image last = screenshot();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStateTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(300ms);
         Image next = screenshot();

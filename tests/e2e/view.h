@@ -49,7 +49,7 @@ std::unique_ptr<tavorin::Picture> shownPicture(const Image& shot, std::pair<int,
 // else a description of the first differences.
 std::string differences(const Image& shot, std::pair<int, int> client, const View& view);
 
-// Waits (a few seconds at most) for the display to show the view, since Wine
+// Waits (kStateTimeout at most) for the display to show the view, since Wine
 // puts what the program draws on the display a little later. On failure the
 // last screenshot is saved in the test's folder as NAME.png.
 ::testing::AssertionResult showsView(Tavorin& app, const View& view, const std::string& name);

@@ -17,7 +17,6 @@
 
 #include "outcome.h"
 #include "run_converter.h"
-#include "temp_dir.h"
 
 namespace tavorin::robust {
 namespace {

@@ -8,13 +8,15 @@
 #include <Magick++.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <latch>
 #include <thread>
 
 #include "run_converter.h"
-#include "temp_dir.h"
 
 namespace tavorin::robust {
 namespace {
@@ -112,7 +114,10 @@ TEST(OutputSafety, OfConvertersRacingForOneNameExactlyOneWritesIt) {
     for (robust::Run& run : runs)
         racers.emplace_back([&] {
             start.arrive_and_wait();
-            run = runConverter({"-q", "-o", output, picture}, patient());
+            // Twenty decodes at once on a machine of two cores take longer
+            // than a picture's default decoding limit: the race, not that
+            // limit, is what this test is about.
+            run = runConverter({"-q", "--decode-limit", "120", "-o", output, picture}, patient());
         });
     for (std::thread& t : racers) t.join();
 
@@ -226,6 +231,13 @@ TEST(OutputSafety, NoPictureOfTheRunIsWrittenOver) {
 // they were; a device that cannot take the bytes is a refusal.
 TEST(OutputSafety, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
     const std::string expected = programOf(kPicture);
+    // Nodes of the null and full devices of our own, so that a converter
+    // that did replace its target could not take the machine's /dev/null.
+    TempDir devices;
+    const std::string devNull = devices / "null", devFull = devices / "full";
+    if (mknod(devNull.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(devFull.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make device nodes here (needs root): " << std::strerror(errno);
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "--force" : "without --force");
         const auto run = [&](const std::string& output) {
@@ -234,12 +246,12 @@ TEST(OutputSafety, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
             return runConverter(args, patient());
         };
 
-        const robust::Run null = run("/dev/null");
+        const robust::Run null = run(devNull);
         EXPECT_TRUE(null.exited && null.status == 0) << null.describe();
-        EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
+        EXPECT_TRUE(S_ISCHR(modeOf(devNull)));
 
-        expectRefused(run("/dev/full"), kPicture, "cannot write /dev/full: No space left on device");
-        EXPECT_TRUE(S_ISCHR(modeOf("/dev/full")));
+        expectRefused(run(devFull), kPicture, "cannot write " + devFull + ": No space left on device");
+        EXPECT_TRUE(S_ISCHR(modeOf(devFull)));
 
         // The reader is open before the converter starts, so its open does
         // not wait; the program fits in the pipe, so its writes do not either.

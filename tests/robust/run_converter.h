@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "temp_folder.h"
+
 namespace tavorin::robust {
+
+using test::namesIn;
+using test::readBytes;
+using test::writeBytes;
+using TempDir = test::TempFolder;
+namespace fs = std::filesystem;
 
 // Sanitizer runtimes reserve terabytes of address space, so under them the
 // address cap is not applied and the deadline is stretched.
@@ -30,17 +39,7 @@ struct Limits {
     Stdout out = Stdout::Capture;
 };
 
-struct Run {
-    bool exited = false;   // ended by exit, not by a signal or the deadline
-    int status = -1;       // exit status when exited
-    int signal = 0;        // the signal that ended it, if any
-    bool timedOut = false;
-    long maxRssKiB = 0;
-    std::string out, err;
-
-    std::vector<std::string> errLines() const;
-    std::string describe() const;  // for failure messages
-};
+using Run = test::Finished;
 
 // The converter built with these tests.
 const std::string& converterPath();

@@ -18,6 +18,7 @@
 #include "load_picture.h"
 #include "synthetic_photo.h"
 #include "tavorin.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -37,18 +38,9 @@ public:
 };
 [[maybe_unused]] const auto* const kDecoder = ::testing::AddGlobalTestEnvironment(new DecoderEnvironment);
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tavorin-shrink-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
+struct TempDir : test::TempFolder {
+    TempDir() : TempFolder("tavorin-shrink") {}
+    fs::path operator/(const std::string& name) const { return path() / name; }
 };
 
 void writeJpeg(const synthetic::RgbImage& image, const fs::path& path, int quality = 90) {

@@ -12,6 +12,7 @@
 //                                         (CLASS or OWNER "*" for any,
 //                                         OWNER "0" for none)
 //   list CLASS OWNER [TITLE]              all of those that are visible now
+//   listall CLASS OWNER [TITLE]           all of those, shown or not yet
 //   info HWND                             class, text, id, style, geometry,
 //                                         state of one window
 //   children HWND                         its direct children in Z order
@@ -30,7 +31,8 @@
 //   move HWND X Y                         moves a top-level window
 //   redraw HWND                           invalidates and erases it all, as
 //                                         when it had been covered
-//   icon HWND                             which standard icon a message box shows
+//   icon HWND [TIMEOUT_MS]                which standard icon a message box shows,
+//                                         waiting up to TIMEOUT_MS for it to be drawn
 //   screen                                the screen's width and height
 //   frame STYLE EXSTYLE                   the frame around a client area of a
 //                                         window of that style (hex), as
@@ -52,6 +54,8 @@
 #include <thread>
 #include <vector>
 
+#include "hex.h"
+
 namespace {
 
 constexpr UINT kCodePage = 1252;
@@ -64,15 +68,8 @@ std::vector<CoverWindow> covers;
 
 // ---- text ------------------------------------------------------------------
 
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
+// An empty text is "-", so that every field of an answer is one word.
+std::string hexOf(const std::string& bytes) { return bytes.empty() ? "-" : tavorin::test::toHex(bytes); }
 
 std::wstring widen(const std::string& s, UINT codePage) {
     if (s.empty()) return {};
@@ -100,10 +97,7 @@ std::string cp1252Hex(const std::wstring& w) {
 
 std::wstring textArgument(const std::string& arg) {
     if (arg.rfind("hex:", 0) != 0) return widen(arg, CP_UTF8);
-    std::string bytes;
-    for (std::size_t i = 4; i + 1 < arg.size(); i += 2)
-        bytes += static_cast<char>(std::strtoul(arg.substr(i, 2).c_str(), nullptr, 16));
-    return widen(bytes, kCodePage);
+    return widen(tavorin::test::fromHex(arg.substr(4)), kCodePage);
 }
 
 // ---- windows ---------------------------------------------------------------
@@ -144,10 +138,11 @@ struct Filter {
     HWND owner = nullptr;
     bool anyTitle = true;
     std::wstring title;
+    bool visibleOnly = true;
 };
 
 bool matches(HWND h, const Filter& f) {
-    if (!IsWindowVisible(h)) return false;
+    if (f.visibleOnly && !IsWindowVisible(h)) return false;
     if (!f.cls.empty() && lstrcmpiW(className(h).c_str(), f.cls.c_str()) != 0) return false;
     if (!f.anyOwner && GetWindow(h, GW_OWNER) != f.owner) return false;
     if (!f.anyTitle) {
@@ -479,11 +474,13 @@ std::string run(const std::string& line) {
             return "err timeout";
         return "ok " + handle(found);
     }
-    if (verb == "list") {
+    if (verb == "list" || verb == "listall") {
         const auto a = split(args, 2, rest, hasRest);
-        if (a.size() < 2) return "err usage: list CLASS OWNER [TITLE]";
+        if (a.size() < 2) return "err usage: " + verb + " CLASS OWNER [TITLE]";
+        Filter f = parseFilter(a[0], a[1], rest, hasRest);
+        f.visibleOnly = verb == "list";
         std::string out = "ok";
-        for (HWND h : topLevel(parseFilter(a[0], a[1], rest, hasRest))) out += " " + handle(h);
+        for (HWND h : topLevel(f)) out += " " + handle(h);
         return out;
     }
     if (verb == "info") return info(parseHandle(args));
@@ -569,7 +566,21 @@ std::string run(const std::string& line) {
             return "err cannot redraw";
         return "ok";
     }
-    if (verb == "icon") return "ok " + iconOf(parseHandle(args));
+    if (verb == "icon") {
+        // The box is drawn a little after it shows, later still on a busy
+        // machine: the icon is read until it is a standard one or the time
+        // is up.
+        const auto a = split(args, 2, rest, hasRest);
+        if (a.empty()) return "err usage: icon HWND [TIMEOUT_MS]";
+        const HWND box = parseHandle(a[0]);
+        const DWORD timeout = a.size() > 1 ? static_cast<DWORD>(std::atol(a[1].c_str())) : 0;
+        std::string seen;
+        waitFor(timeout, [&] {
+            seen = iconOf(box);
+            return seen != "other" && seen != "none";
+        });
+        return "ok " + seen;
+    }
     if (verb == "screen")
         return "ok " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN));
     if (verb == "frame") {

@@ -113,11 +113,39 @@ double meanDifference(const tavorin::Picture& a, const tavorin::Picture& b) {
 // or empty area) is off by far more than this on the suite's picture.
 constexpr double kSamePicture = 12.0;
 
+// One shard of a set of files: one run of the program for that many files,
+// so that ctest can run the shards side by side.
 struct FileSet {
-    const char* name;
-    std::function<std::vector<File>(const fs::path& work)> files;
+    std::string name;  // "good_2of3"
+    std::function<std::vector<File>(const fs::path& work)> files;  // the whole set
+    std::size_t shard = 0, shards = 1;
     friend void PrintTo(const FileSet& f, std::ostream* out) { *out << f.name; }
+
+    std::vector<File> mine(std::vector<File> all) const {
+        const std::size_t n = all.size();
+        return {all.begin() + static_cast<std::ptrdiff_t>(n * shard / shards),
+                all.begin() + static_cast<std::ptrdiff_t>(n * (shard + 1) / shards)};
+    }
 };
+
+// A shard takes a minute or two under Wine.
+constexpr std::size_t kFilesPerShard = 10;
+
+void addShards(std::vector<FileSet>& out, const std::string& name, std::size_t files,
+               const std::function<std::vector<File>(const fs::path&)>& make) {
+    const std::size_t shards = std::max<std::size_t>(1, (files + kFilesPerShard - 1) / kFilesPerShard);
+    for (std::size_t i = 0; i < shards; ++i)
+        out.push_back({name + "_" + std::to_string(i + 1) + "of" + std::to_string(shards), make, i, shards});
+}
+
+std::vector<FileSet> allShards() {
+    std::vector<FileSet> out;
+    for (const auto& [folder, good] : {std::pair{"good", true}, {"questionable", false}, {"bad", false}})
+        addShards(out, folder, suiteFiles(folder, good).size(),
+                  [folder = std::string(folder), good = good](const fs::path&) { return suiteFiles(folder, good); });
+    addShards(out, "hostile", hostileBitmaps().size(), madeFiles);
+    return out;
+}
 
 class BitmapSuiteInTheWindow : public AppTest, public ::testing::WithParamInterface<FileSet> {
 protected:
@@ -130,7 +158,7 @@ protected:
 
 TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable) {
     const FileSet& set = GetParam();
-    const auto files = set.files(app->folder() / "made");
+    const auto files = set.mine(set.files(app->folder() / "made"));
     ASSERT_FALSE(files.empty()) << "no files in " << set.name;
 
     app->press(ID_COLOUR);
@@ -157,8 +185,11 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
         // box's, which shows the box once it has nothing else to do.
         app->driver().wait(app->main());
         app->driver().wait(app->main());
+        // A box made by then is waited for until it shows, however busy the
+        // machine is.
+        const bool boxMade = !app->driver().listAll("#32770", "*", text::kBoxTitle).empty();
         std::string outcome;
-        if (const auto box = app->messageBox(500ms)) {
+        if (const auto box = app->messageBox(boxMade ? kStateTimeout : 500ms)) {
             ++refused;
             outcome = "refused with the load error box";
             EXPECT_FALSE(mustShow) << "a correct file was refused";
@@ -205,7 +236,7 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
                 << seconds << " s)\n";
     }
     const std::string report =
-        std::string(set.name) + ": " + std::to_string(files.size()) + " files, " + std::to_string(refused) +
+        set.name + ": " + std::to_string(files.size()) + " files, " + std::to_string(refused) +
         " refused\n" + summary.str();
     std::cout << report;
     std::ofstream(app->folder() / "outcomes.txt") << report;
@@ -213,13 +244,8 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
     expectStillConverts(*app, TAVORIN_SAMPLE, kMode, app->folder() / "sample.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, BitmapSuiteInTheWindow,
-    ::testing::Values(FileSet{"good", [](const fs::path&) { return suiteFiles("good", true); }},
-                      FileSet{"questionable", [](const fs::path&) { return suiteFiles("questionable", false); }},
-                      FileSet{"bad", [](const fs::path&) { return suiteFiles("bad", false); }},
-                      FileSet{"hostile", madeFiles}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, BitmapSuiteInTheWindow, ::testing::ValuesIn(allShards()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e

@@ -15,7 +15,13 @@
 // ones that do nothing (199, 206) or open a box, and the refreshing ones and
 // the dialogs come at a lower rate, which keeps the storm to a few minutes.
 //
-// The seed is fixed and printed; TAVORIN_STORM_SEED picks another.
+// The storm comes in two shards of 1,000 commands, each its own run of the
+// program with its own seed (the base seed plus the shard's number, so the
+// first shard is the first half of the storm of the base seed), which ctest
+// runs side by side; what the shards did together is checked by
+// CommandStormShards.TogetherTheyDidWhatTheStormIsFor, which runs after them.
+//
+// The base seed is fixed and printed; TAVORIN_STORM_SEED picks another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +46,8 @@ namespace {
 using tavorin::DisplayMode;
 
 constexpr std::uint32_t kDefaultSeed = 652026;
-constexpr int kCommands = 2000;
+constexpr int kShards = 2;
+constexpr int kCommandsPerShard = 1000;
 
 constexpr unsigned kWmCommand = 0x0111;
 constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
@@ -59,6 +66,13 @@ std::uint32_t stormSeed() {
 
 // Line 2 of the About box, which the storm uses to tell that box apart.
 const std::string kAboutLine2 = "Utilitaire de programmation pour Casio(R) GRAPH 65." + std::string(13, ' ');
+
+// What the storm is for: each of these happens in it at least once.
+constexpr const char* kPurposes[] = {"clicked 204",           "clicked 205",        "open dialog: cancelled",
+                                     "loaded a picture",      "refused a file",     "save dialog: cancelled",
+                                     "code files checked",    "save dialog: replaced", "box: About",
+                                     "box: no picture yet",   "box: cannot load"};
+constexpr const char* kNested = "a box opened while another was open";
 
 struct StormFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -500,18 +514,25 @@ private:
     std::map<std::string, int> counts_;
 };
 
-class CommandStorm : public AppTest {};
+class CommandStorm : public AppTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(CommandStorm, NoCrashNoHangAndTheProgramStillConverts) {
-    const std::uint32_t seed = stormSeed();
-    std::cout << "command storm seed " << seed << " (TAVORIN_STORM_SEED=" << seed << " repeats it)" << std::endl;
+// Where a shard writes what its storm did, one "what=count" a line.
+fs::path countsFile(int shard) {
+    return fs::path(TAVORIN_E2E_WORK) / ("Shards_CommandStorm.NoCrashNoHangAndTheProgramStillConverts_" +
+                                         std::to_string(shard)) / "counts.txt";
+}
+
+TEST_P(CommandStorm, NoCrashNoHangAndTheProgramStillConverts) {
+    const std::uint32_t seed = stormSeed() + static_cast<std::uint32_t>(GetParam());
+    std::cout << "command storm seed " << seed << " (TAVORIN_STORM_SEED=" << stormSeed() << " repeats the shards)"
+              << std::endl;
     RecordProperty("seed", std::to_string(seed));
     app->moveAside();
 
     const auto started = std::chrono::steady_clock::now();
     Storm storm(*app, seed);
     try {
-        storm.run(kCommands);
+        storm.run(kCommandsPerShard);
     } catch (const StormFailure& e) {
         FAIL() << e.what() << "\n(the whole storm is in " << (app->folder() / "storm.log").string() << ")";
     }
@@ -520,23 +541,39 @@ TEST_F(CommandStorm, NoCrashNoHangAndTheProgramStillConverts) {
 
     const auto open = modalWindows(*app);
     ASSERT_TRUE(open.empty()) << describe(open);
-    // The storm did what it is for. Another seed may miss a case, which is
-    // then only reported.
+    std::ofstream counts(countsFile(GetParam()));
+    for (const char* what : kPurposes) counts << what << "=" << storm.count(what) << "\n";
+    counts << kNested << "=" << (storm.deepest() >= 2 ? 1 : 0) << "\n";
+
+    std::mt19937 last(seed);
+    const DisplayMode mode = last() % 2 ? DisplayMode::Colour : DisplayMode::Monochrome;
+    expectStillConverts(*app, TAVORIN_SAMPLE, mode, app->folder() / "after-the-storm.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CommandStorm, ::testing::Range(0, kShards));
+
+// The storm did what it is for, its shards together. Another seed may miss a
+// case, which is then only reported.
+TEST(CommandStormShards, TogetherTheyDidWhatTheStormIsFor) {
+    std::map<std::string, int> total;
+    for (int shard = 0; shard < kShards; ++shard) {
+        std::ifstream in(countsFile(shard));
+        ASSERT_TRUE(in) << "no " << countsFile(shard) << ": shard " << shard << " did not finish";
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos) total[line.substr(0, eq)] += std::stoi(line.substr(eq + 1));
+        }
+    }
     std::vector<std::string> missed;
-    for (const char* what : {"clicked 204", "clicked 205", "open dialog: cancelled", "loaded a picture",
-                             "refused a file", "save dialog: cancelled", "code files checked", "save dialog: replaced",
-                             "box: About", "box: no picture yet", "box: cannot load"})
-        if (storm.count(what) == 0) missed.push_back(what);
-    if (storm.deepest() < 2) missed.push_back("a box opened while another was open");
+    for (const char* what : kPurposes)
+        if (total[what] == 0) missed.push_back(what);
+    if (total[kNested] == 0) missed.push_back(kNested);
     for (const std::string& what : missed) {
-        if (seed == kDefaultSeed)
+        if (stormSeed() == kDefaultSeed)
             ADD_FAILURE() << "the storm had no " << what;
         else
             std::cout << "this seed's storm had no " << what << std::endl;
     }
-    std::mt19937 last(seed);
-    const DisplayMode mode = last() % 2 ? DisplayMode::Colour : DisplayMode::Monochrome;
-    expectStillConverts(*app, TAVORIN_SAMPLE, mode, app->folder() / "after-the-storm.txt");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace e2e {
 
 std::unique_ptr<tavorin::Picture> settledPicture(Tavorin& app, tavorin::DisplayMode mode, const std::string& name) {
     const auto client = app.clientOrigin();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStateTimeout;
     for (;;) {
         const Image shot = settledScreenshot();
         auto shown = shownPicture(shot, client);

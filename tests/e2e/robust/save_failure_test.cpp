@@ -141,16 +141,16 @@ TEST_F(SaveWhereNothingCanBeWritten, FolderIsMissing) {
     const Hwnd dialog = app->openDialog(ID_CREATE_CODE, text::kSaveTitle);
     app->confirm(dialog, windowsPath(code), false);
     // The dialog makes sure the folder exists: it says so and stays open.
-    if (const auto warning = app->driver().find("#32770", dialog, 10s)) {
+    if (const auto warning = app->driver().find("#32770", dialog, kStateTimeout)) {
         app->driver().clickAndWait(app->driver().item(*warning, IDOK), app->main());
-        EXPECT_TRUE(app->driver().gone(*warning, 30s));
+        EXPECT_TRUE(app->driver().gone(*warning, kStateTimeout));
         EXPECT_FALSE(app->driver().gone(dialog, 0ms)) << "the dialog closed";
         app->cancel(dialog);
         expectNoBox("refused by the dialog");
         EXPECT_TRUE(showsView(*app, *sampleView(), "after-cancel"));
     } else {
         // Should the dialog hand the name over, the program must refuse it.
-        EXPECT_TRUE(app->driver().gone(dialog, 30s));
+        EXPECT_TRUE(app->driver().gone(dialog, kStateTimeout));
         expectWriteErrorBox("in a missing folder");
     }
     EXPECT_FALSE(fs::exists(code.parent_path()));

@@ -1,30 +1,33 @@
-// A private folder for one test, removed with everything in it afterwards.
+// A private folder for one test under the system's temporary folder, removed
+// with everything in it afterwards; and the small file helpers tests use on it.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 
-namespace tavorin::robust {
+#include <stdlib.h>
+
+namespace tavorin::test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempFolder {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tavorin-robust-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+    explicit TempFolder(const std::string& prefix = "tavorin-test") {
+        std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp " + pattern + " failed");
         path_ = pattern;
     }
-    ~TempDir() {
+    ~TempFolder() {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     const fs::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
@@ -50,4 +53,4 @@ inline std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-}  // namespace tavorin::robust
+}  // namespace tavorin::test
