@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"column 128 and row 64 are not on the screen",
                   join({line(128, 1, 128, 64, kBlue), line(1, 64, 128, 64, kGreen), {{127, 63, kBlue}}}),
                   {"Plot 127,63"}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& test) {
+        std::string name = test.param.name;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"vertical_stripes", [](int x, int) { return x % 3 == 0 ? kGreen : kBlank; }},
         ScreenCase{"grid_lines", [](int x, int y) { return x % 8 == 0 || y % 6 == 0 ? kBlue : kBlank; }},
         ScreenCase{"staircase", [](int x, int y) { return (x / 3 + y / 2) % 2 ? kOrange : kBlank; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptimiseRandom, RandomGridsAtEveryDensity) {
     std::mt19937 rng(20240517);
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         PictureCase{"diagonal_strokes",
                     [](int x, int y) { return (x + 2 * y) % 13 < 2 || (x - y + 63) % 21 == 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Against an exhaustive search -----------------------------------------
 
