@@ -18,6 +18,7 @@
 
 #include "cat_reader.h"
 #include "optimise.h"
+#include "statement_bound.h"
 #include "program_reader.h"
 #include "tavorin.h"
 
@@ -97,7 +98,7 @@ void expectSoundProgram(const ScreenGrid& grid, const std::string& what) {
         }
     }
 
-    EXPECT_EQ(static_cast<int>(statements.size()), minimumStatementCount(grid));
+    EXPECT_EQ(static_cast<int>(statements.size()), test::minimumStatementCount(grid));
     const auto defaultStatements = static_cast<std::size_t>(std::count(baseline.begin(), baseline.end(), '\n'));
     EXPECT_LE(statements.size(), defaultStatements);
 }
@@ -364,7 +365,7 @@ TEST(OptimiseExhaustive, MatchesTheBestOfEverySetOfRuns) {
             const auto statements = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
             ASSERT_EQ(statements, best.statements) << "window at " << win.left << "," << win.top << " trial " << trial;
             ASSERT_EQ(text.size(), best.bytes) << "window at " << win.left << "," << win.top << " trial " << trial;
-            ASSERT_EQ(minimumStatementCount(*grid), best.statements);
+            ASSERT_EQ(test::minimumStatementCount(*grid), best.statements);
         }
     }
 }
