@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileSet{"questionable", [](const fs::path&) { return suiteFiles("questionable", false); }},
                       FileSet{"bad", [](const fs::path&) { return suiteFiles("bad", false); }},
                       FileSet{"hostile", madeFiles}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace e2e
