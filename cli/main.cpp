@@ -109,8 +109,7 @@ std::string prepareOutput(const std::string& output, const std::string& bytes, E
         if (const std::error_code error = writeToStdout(bytes)) return "cannot write to standard output: " + error.message();
         return {};
     }
-    const auto write = [&](std::ostream& out) { return static_cast<bool>(out << bytes); };
-    if (const std::error_code error = file.prepare(output, write, existing))
+    if (const std::error_code error = file.prepare(output, bytes, existing))
         return cli::writeFailure("output", output, error);
     return {};
 }

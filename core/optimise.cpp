@@ -249,8 +249,4 @@ int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid) {
     return static_cast<int>(statements.size());
 }
 
-WriteResult writeOptimisedCodeFile(const std::string& path, const ScreenGrid& grid) {
-    return writeCodeFile(path, grid, writeOptimisedProgram);
-}
-
 }  // namespace tavorin

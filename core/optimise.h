@@ -25,7 +25,4 @@ std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm fo
 // Writes optimiseStatements(grid), CR LF ended. Returns the number written.
 int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid);
 
-// writeCodeFile with the optimised program: the same safe replacement.
-WriteResult writeOptimisedCodeFile(const std::string& path, const ScreenGrid& grid);
-
 }  // namespace tavorin

@@ -1,13 +1,13 @@
 // Tavorin conversion core: sampled colours to calculator colour codes, and
 // colour codes to a GRAPH 65 drawing program. Pure C++; the only I/O is the
-// stream a caller hands in, plus the safe file replacement of writeCodeFile.
+// stream a caller hands in. Files are written by the front ends, through
+// replace_file.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <system_error>
 
 namespace tavorin {
 
@@ -110,20 +110,7 @@ int writeRowCode(std::ostream& out, const ScreenGrid& grid, int y);
 // Writes rows 1..63 in order. Returns the number of statements.
 int writeProgram(std::ostream& out, const ScreenGrid& grid);
 
-struct WriteResult {
-    std::error_code error;   // empty when the whole file was written
-    int statements = 0;
-    std::uintmax_t bytes = 0;
-    explicit operator bool() const { return !error; }
-};
-
-// Writes a whole program for grid to a stream; returns its statement count.
-using ProgramWriter = int (*)(std::ostream& out, const ScreenGrid& grid);
-
-// Writes the whole program to path. The file is built beside the target and
-// moved over it only once complete: on failure an existing file is left as it
-// was and nothing else is left behind.
-WriteResult writeCodeFile(const std::string& path, const ScreenGrid& grid,
-                          ProgramWriter write = writeProgram);
+// What writeProgram writes, as the bytes of a program file.
+std::string programText(const ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -20,6 +20,7 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "program_reader.h"
+#include "replace_file.h"
 #include "tavorin.h"
 
 using namespace tavorin;
@@ -418,13 +419,16 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
     const auto path = dir / "program.txt";
     { std::ofstream(path) << "old contents"; }
 
-    const WriteResult result = writeOptimisedCodeFile(path.string(), *grid);
-    ASSERT_TRUE(result) << result.error.message();
+    int statements = 0;
+    const std::error_code ec = replaceFile(path.string(), [&](std::ostream& out) {
+        statements = writeOptimisedProgram(out, *grid);
+        return true;
+    });
+    ASSERT_FALSE(ec) << ec.message();
     std::ifstream in(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(text, "Green F-Line 30,5,30,40\r\nF-Line 10,12,20,12\r\n");
-    EXPECT_EQ(result.statements, 2);
-    EXPECT_EQ(result.bytes, text.size());
+    EXPECT_EQ(statements, 2);
     std::filesystem::remove_all(dir);
 }
 
