@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "text_writer.h"
 
 namespace tavorin {
 

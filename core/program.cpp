@@ -4,6 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include "text_writer.h"
+
 namespace tavorin {
 
 namespace {

@@ -25,6 +25,7 @@
 #include "statement_bound.h"
 #include "program_reader.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 extern char** environ;
 

@@ -14,6 +14,7 @@
 #include "code_file.h"
 #include "replace_file.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;

@@ -22,6 +22,7 @@
 #include "program_reader.h"
 #include "replace_file.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 

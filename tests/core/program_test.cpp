@@ -11,6 +11,7 @@
 
 #include "program_reader.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 
