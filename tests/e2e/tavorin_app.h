@@ -12,6 +12,8 @@
 
 namespace e2e {
 
+// The program's control ids and texts are written out here again on purpose,
+// not taken from ui/: the tests hold Tavorin.exe to the expected values.
 // Control ids.
 inline constexpr int ID_LOAD_IMAGE = 200;
 inline constexpr int ID_CREATE_CODE = 201;
