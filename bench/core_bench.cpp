@@ -17,6 +17,7 @@
 #include "statement_bound.h"
 #include "synthetic_photo.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 
