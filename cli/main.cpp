@@ -135,7 +135,8 @@ const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "c
 bool sizeAllowed(Report& report, const std::string& file, std::uint64_t storedSize, bool several,
                  const Options& opt) {
     const cli::SizeVerdict verdict = cli::judgeSize(storedSize, opt.calculator.maxSize, opt.optimise, several);
-    if (!verdict.message.empty()) fail(report, file, verdict.message);
+    // A warning is not an error: -q silences it, as it does the decoder's.
+    if (!verdict.message.empty() && (verdict.fails || !opt.quiet)) fail(report, file, verdict.message);
     return !verdict.fails;
 }
 

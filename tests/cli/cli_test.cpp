@@ -761,20 +761,28 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
     for (const bool optimise : {false, true}) {
         std::vector<std::string> args = {"-q", "-m", "colour", "--format", "cat", "-o", "-", at("busy.bmp").string()};
         if (optimise) args.push_back("--optimise");
+        // -q keeps the warning back, as it does every warning.
+        const Outcome quiet = convert(dir, args);
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.err, "");
+        args.erase(args.begin());
         const Outcome r = convert(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         const test::CatFile file = test::readCatFile(r.out);
         ASSERT_TRUE(file) << file.error;
         const std::size_t size = test::storedSize(file.records.at(0).lines);
         EXPECT_GT(size, 60000u);
-        EXPECT_EQ(r.err, "tavorin-convert: " + at("busy.bmp").string() + ": warning: the program takes " +
-                             std::to_string(size) +
-                             " bytes on the calculator, more than the GRAPH 65's practical ceiling of about "
-                             "60000 bytes" +
-                             (optimise ? "" : "; --optimise may make it smaller") + "\n");
+        const std::string warning = "tavorin-convert: " + at("busy.bmp").string() +
+                                    ": warning: the program takes " + std::to_string(size) +
+                                    " bytes on the calculator, more than the GRAPH 65's practical ceiling of "
+                                    "about 60000 bytes" +
+                                    (optimise ? "" : "; --optimise may make it smaller") + "\n";
+        EXPECT_EQ(r.err.substr(0, warning.size()), warning);
+        EXPECT_EQ(r.err.substr(warning.size()).rfind(at("busy.bmp").string() + " -> (standard output): ", 0), 0u)
+            << r.err;
 
         // A limit the user sets replaces the warning.
-        args.insert(args.begin(), {"--max-size", std::to_string(size)});
+        args.insert(args.begin(), {"-q", "--max-size", std::to_string(size)});
         const Outcome limited = convert(dir, args);
         EXPECT_EQ(limited.status, 0);
         EXPECT_EQ(limited.err, "");
