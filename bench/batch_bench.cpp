@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "code_file.h"
 #include "load_picture.h"
 #include "replace_file.h"
 #include "run_process.h"
@@ -84,10 +83,7 @@ double inProcess(const std::vector<std::string>& files) {
         auto grid = std::make_unique<ScreenGrid>();
         samplePicture(*picture, *samples);
         classifyCells(*samples, DisplayMode::Monochrome, *grid);
-        PendingFile file;
-        WriteResult result;
-        prepareCodeFile(file, fs::path(f).replace_extension(".txt").string(), *grid, writeProgram, result);
-        if (result.error || file.commit()) return -1;
+        if (replaceFile(fs::path(f).replace_extension(".txt").string(), programText(*grid))) return -1;
     }
     return seconds(start);
 }

@@ -14,8 +14,10 @@
 
 #include "load_picture.h"
 #include "optimise.h"
+#include "statement_bound.h"
 #include "synthetic_photo.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("write default/" + c.name).c_str(), writer(writeProgram));
         benchmark::RegisterBenchmark(("write optimised/" + c.name).c_str(), writer(writeOptimisedProgram));
         benchmark::RegisterBenchmark(("proved minimum/" + c.name).c_str(), [c](benchmark::State& state) {
-            for (auto _ : state) benchmark::DoNotOptimize(minimumStatementCount(*c.grid));
+            for (auto _ : state) benchmark::DoNotOptimize(test::minimumStatementCount(*c.grid));
         });
     }
 

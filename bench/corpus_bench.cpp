@@ -15,6 +15,7 @@
 
 #include "corpus_pictures.h"
 #include "optimise.h"
+#include "statement_bound.h"
 #include "program_reader.h"
 #include "run_process.h"
 #include "tavorin.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
             const bool drawn = test::drawProgram(base.text, *baseScreen).empty() &&
                                test::drawProgram(best.text, *bestScreen).empty();
             const bool same = drawn && test::compareScreens(*baseScreen, *bestScreen).empty();
-            const int minimum = minimumStatementCount(*baseScreen);
+            const int minimum = test::minimumStatementCount(*baseScreen);
             sameScreen += same;
             atMinimum += best.statements == minimum;
 

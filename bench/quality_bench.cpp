@@ -27,7 +27,8 @@
 #include "load_picture.h"
 #include "optimise.h"
 #include "program.h"
-#include "screen.h"
+#include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;

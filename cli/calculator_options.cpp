@@ -1,14 +1,12 @@
 #include "calculator_options.h"
 
-#include "cat_file.h"
-
 namespace tavorin::cli {
 
 void addCalculatorOptions(CLI::App& app, CalculatorOptions& options) {
     app.add_option_function<std::string>(
            "--format",
            [&options](const std::string& format) {
-               options.format = CLI::detail::to_lower(format) == "cat" ? Format::Cat : Format::Text;
+               options.format = CLI::detail::to_lower(format) == "cat" ? ProgramFormat::Cat : ProgramFormat::Text;
            },
            "text (one statement a line) or cat (a transfer file for the link software); default text")
         ->check(CLI::IsMember({"text", "cat"}, CLI::ignore_case));
@@ -36,7 +34,7 @@ void addCalculatorOptions(CLI::App& app, CalculatorOptions& options) {
 }
 
 void checkCalculatorOptions(const CalculatorOptions& options, std::size_t pictures, bool output) {
-    const bool cat = options.format == Format::Cat;
+    const bool cat = options.format == ProgramFormat::Cat;
     if (!options.name.empty() && !cat) throw CLI::ValidationError("--name names a program in a CAT file: it needs --format cat");
     if (pictures > 1 && output && !cat)
         throw CLI::ValidationError("--output takes one IMAGE only, unless --format cat puts them all in one file");

@@ -14,15 +14,15 @@
 namespace tavorin::cli {
 
 struct CalculatorOptions {
-    Format format = Format::Text;
+    ProgramFormat format = ProgramFormat::Text;
     std::string name;                      // empty: made from each picture's file name
     std::optional<bool> setup;             // unset: on for cat, off for text
     std::optional<std::uint64_t> maxSize;  // unset: only the warning
 
     ProgramSettings settings(bool optimise) const {
-        return {format, setup.value_or(format == Format::Cat), optimise};
+        return {format, setup.value_or(format == ProgramFormat::Cat), optimise};
     }
-    const char* extension() const { return format == Format::Cat ? ".cat" : ".txt"; }
+    const char* extension() const { return format == ProgramFormat::Cat ? ".cat" : ".txt"; }
 };
 
 void addCalculatorOptions(CLI::App& app, CalculatorOptions& options);

@@ -1,35 +1,11 @@
 #include "calculator_output.h"
 
 #include <filesystem>
-#include <sstream>
 
-#include "cat_file.h"
-#include "optimise.h"
-#include "program.h"
 
 namespace tavorin::cli {
 
-BuiltProgram buildProgram(const ScreenGrid& grid, const ProgramSettings& settings) {
-    const ProgramForm form{settings.format == Format::Cat ? Spelling::Cat : Spelling::Text, settings.setup};
-    const std::vector<Statement> statements =
-        settings.optimise ? optimiseStatements(grid, form) : rowStatements(grid);
-    BuiltProgram program;
-    program.lines = programLines(statements, settings.setup);
-    program.statements = static_cast<int>(statements.size());
-    program.storedSize = storedSize(program.lines);
-    return program;
-}
-
-std::string programFile(const BuiltProgram& program, Format format, const std::string& name) {
-    std::ostringstream out;
-    if (format == Format::Cat)
-        writeCatRecord(out, name, program.lines);
-    else
-        writeLines(out, program.lines, Spelling::Text);
-    return out.str();
-}
-
-std::string programSummary(const char* modeName, const BuiltProgram& program, std::size_t fileBytes) {
+std::string programSummary(const char* modeName, const ProgramFile& program, std::size_t fileBytes) {
     return std::string(modeName) + ", " + std::to_string(program.statements) +
            (program.statements == 1 ? " statement, " : " statements, ") + std::to_string(fileBytes) +
            " bytes, " + std::to_string(program.storedSize) + " bytes on the calculator";
@@ -48,9 +24,9 @@ std::vector<std::string> albumNames(const std::vector<std::string>& pictures, co
 }
 
 void Album::add(const std::string& picture, const std::string& name, const ScreenGrid& grid) {
-    Record record{picture, name, buildProgram(grid, settings_), {}};
-    record.bytes = programFile(record.program, Format::Cat, name);
-    records_.push_back(std::move(record));
+    ProgramSettings cat = settings_;
+    cat.format = ProgramFormat::Cat;
+    records_.push_back({picture, name, makeProgramFile(grid, cat, name)});
 }
 
 std::uint64_t Album::storedSize() const {
@@ -61,7 +37,7 @@ std::uint64_t Album::storedSize() const {
 
 std::string Album::file() const {
     std::string bytes;
-    for (const Record& r : records_) bytes += r.bytes;
+    for (const Record& r : records_) bytes += r.program.bytes;
     return bytes;
 }
 

@@ -9,34 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "calculator.h"
 #include "tavorin.h"
 
 namespace tavorin::cli {
 
-enum class Format { Text, Cat };
-
-struct ProgramSettings {
-    Format format = Format::Text;
-    bool setup = false;
-    bool optimise = false;
-};
-
-struct BuiltProgram {
-    std::vector<TokenLine> lines;  // the set-up, when asked, then the statements
-    int statements = 0;            // drawing statements, the set-up not counted
-    std::size_t storedSize = 0;    // bytes in the calculator's memory
-};
-
-BuiltProgram buildProgram(const ScreenGrid& grid, const ProgramSettings& settings);
-
-// The file's bytes for one program: its lines, or for Format::Cat one record
-// named name.
-std::string programFile(const BuiltProgram& program, Format format, const std::string& name);
-
 // "colour, 133 statements, 3103 bytes, 2466 bytes on the calculator": the
 // summary of a program whose file (or record) holds fileBytes.
-std::string programSummary(const char* modeName, const BuiltProgram& program, std::size_t fileBytes);
+std::string programSummary(const char* modeName, const ProgramFile& program, std::size_t fileBytes);
 
 // The default program name for a picture: made from its file name without
 // the folder and the extension.
@@ -56,8 +35,7 @@ public:
 
     struct Record {
         std::string picture, name;
-        BuiltProgram program;
-        std::string bytes;
+        ProgramFile program;  // its bytes are the record
     };
     const std::vector<Record>& records() const { return records_; }
     std::uint64_t storedSize() const;

@@ -8,7 +8,6 @@
 
 #include "load_error.h"
 #include "picture_format.h"
-#include "screen.h"
 #include "tavorin.h"
 
 namespace tavorin::cli {

@@ -164,21 +164,32 @@ struct Request {
     double seconds;  // 0: by the header
 };
 
+// The message of one request, with room for the picture's descriptor; it
+// points into itself, so it stays where it was made.
+struct RequestMessage {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io;
+    msghdr message{};
+
+    explicit RequestMessage(Request& request) : io{&request, sizeof request} {
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    RequestMessage(const RequestMessage&) = delete;
+    RequestMessage& operator=(const RequestMessage&) = delete;
+};
+
 // Waits for the next request and the picture's descriptor; false when the
 // parent is gone.
 bool receive(Request& request, int& file) {
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec io{&request, sizeof request};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    RequestMessage m(request);
     ssize_t n;
-    while ((n = recvmsg(kChannelFd, &message, 0)) < 0 && errno == EINTR) {
+    while ((n = recvmsg(kChannelFd, &m.message, 0)) < 0 && errno == EINTR) {
     }
     if (n != sizeof request) return false;
-    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    const cmsghdr* header = CMSG_FIRSTHDR(&m.message);
     if (!header || header->cmsg_type != SCM_RIGHTS) return false;
     std::memcpy(&file, CMSG_DATA(header), sizeof file);
     return true;
@@ -342,19 +353,13 @@ void buildFilter() {
 int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 bool sendRequest(int channel, Request request, int file) {
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec io{&request, sizeof request};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    RequestMessage m(request);
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &file, sizeof file);
-    return sendmsg(channel, &message, MSG_NOSIGNAL) == sizeof request;
+    return sendmsg(channel, &m.message, MSG_NOSIGNAL) == sizeof request;
 }
 
 LoadError startError() { return {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)}; }

@@ -23,7 +23,6 @@
 #include "picture_options.h"
 #include "preview_png.h"
 #include "replace_file.h"
-#include "screen.h"
 #include "tavorin.h"
 
 namespace {
@@ -47,7 +46,7 @@ struct Options {
     std::vector<std::string> images;
 
     bool album() const {
-        return calculator.format == cli::Format::Cat && !output.empty() && images.size() > 1;
+        return calculator.format == ProgramFormat::Cat && !output.empty() && images.size() > 1;
     }
 };
 
@@ -109,8 +108,7 @@ std::string prepareOutput(const std::string& output, const std::string& bytes, E
         if (const std::error_code error = writeToStdout(bytes)) return "cannot write to standard output: " + error.message();
         return {};
     }
-    const auto write = [&](std::ostream& out) { return static_cast<bool>(out << bytes); };
-    if (const std::error_code error = file.prepare(output, write, existing))
+    if (const std::error_code error = file.prepare(output, bytes, existing))
         return cli::writeFailure("output", output, error);
     return {};
 }
@@ -170,10 +168,10 @@ Report convert(const std::string& image, const std::string& refusal, const Optio
         }
     }
 
-    const cli::BuiltProgram program = cli::buildProgram(*grid, opt.calculator.settings(opt.optimise));
-    if (!sizeAllowed(report, image, program.storedSize, false, opt)) return report;
     const std::string name = opt.calculator.name.empty() ? cli::programNameForPicture(image) : opt.calculator.name;
-    const std::string bytes = cli::programFile(program, opt.calculator.format, name);
+    const ProgramFile program = makeProgramFile(*grid, opt.calculator.settings(opt.optimise), name);
+    if (!sizeAllowed(report, image, program.storedSize, false, opt)) return report;
+    const std::string& bytes = program.bytes;
     if (const std::string why = prepareOutput(output, bytes, plan.existing(), programFile); !why.empty()) {
         fail(report, image, why);
         return report;
@@ -234,7 +232,7 @@ Report convertAlbum(const Options& opt, cli::OutputPlan& plan) {
     if (!opt.quiet)
         for (const cli::Album::Record& r : album.records())
             report.line(r.picture + " -> " + target + " (" + r.name +
-                        "): " + cli::programSummary(modeName(opt.mode), r.program, r.bytes.size()));
+                        "): " + cli::programSummary(modeName(opt.mode), r.program, r.program.bytes.size()));
     report.ok = true;
     return report;
 }

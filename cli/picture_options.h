@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "screen.h"
+#include "tavorin.h"
 
 namespace tavorin::cli {
 

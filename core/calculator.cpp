@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tavorin.h"
+#include "text_writer.h"
 
 namespace tavorin {
 

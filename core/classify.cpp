@@ -1,6 +1,5 @@
 #include "tavorin.h"
 
-#include "screen.h"
 
 namespace tavorin {
 

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <ostream>
 
-#include "tavorin.h"
+#include "text_writer.h"
 
 namespace tavorin {
 

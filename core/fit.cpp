@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen.h"
+#include "tavorin.h"
 
 namespace tavorin {
 

@@ -3,9 +3,9 @@
 // in the same run draws no cell of another colour, so a shortest program is a
 // smallest set of runs that covers every cell: a minimum vertex cover of the
 // bipartite graph of row runs and column runs with one edge per cell, one
-// graph per colour. König's theorem makes its size that of a maximum matching
-// (Hopcroft-Karp here); the cover itself comes from a minimum cut, weighted so
-// that it is also the one of fewest bytes among the smallest covers.
+// graph per colour. The cover comes from a minimum cut, weighted so that it is
+// also the one of fewest bytes among the smallest covers. (König's theorem
+// makes its size that of a maximum matching: the tests check it against one.)
 #include "optimise.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "text_writer.h"
 
 namespace tavorin {
 
@@ -58,68 +59,6 @@ RunGraph buildRunGraph(const ScreenGrid& grid, ColourCode colour) {
     }
     g.first.push_back(static_cast<int>(g.columnRunOfEdge.size()));
     return g;
-}
-
-// Hopcroft-Karp: shortest augmenting paths in phases. The depth-first search
-// keeps its own stack, since a path may run through thousands of runs.
-int maximumMatching(const RunGraph& g) {
-    const int left = static_cast<int>(g.rowRuns.size());
-    const int right = static_cast<int>(g.columnRuns.size());
-    constexpr int kUnreached = std::numeric_limits<int>::max();
-    std::vector<int> matchOfLeft(left, -1), matchOfRight(right, -1);
-    std::vector<int> level(left), next(left), queue, stack;
-    int matching = 0;
-    for (;;) {
-        queue.clear();
-        for (int u = 0; u < left; ++u) {
-            level[u] = matchOfLeft[u] < 0 ? 0 : kUnreached;
-            if (matchOfLeft[u] < 0) queue.push_back(u);
-        }
-        bool freeRightReached = false;
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            const int u = queue[i];
-            for (int e = g.first[u]; e < g.first[u + 1]; ++e) {
-                const int w = matchOfRight[g.columnRunOfEdge[e]];
-                if (w < 0) {
-                    freeRightReached = true;
-                } else if (level[w] == kUnreached) {
-                    level[w] = level[u] + 1;
-                    queue.push_back(w);
-                }
-            }
-        }
-        if (!freeRightReached) return matching;
-
-        for (int u = 0; u < left; ++u) next[u] = g.first[u];
-        for (int root = 0; root < left; ++root) {
-            if (matchOfLeft[root] >= 0) continue;
-            stack.assign(1, root);
-            while (!stack.empty()) {
-                const int u = stack.back();
-                if (next[u] == g.first[u + 1]) {  // no way on from u in this phase
-                    level[u] = kUnreached;
-                    stack.pop_back();
-                    if (!stack.empty()) ++next[stack.back()];
-                    continue;
-                }
-                const int v = g.columnRunOfEdge[next[u]];
-                const int w = matchOfRight[v];
-                if (w < 0) {  // free: flip the path held on the stack
-                    for (const int p : stack) {
-                        const int pv = g.columnRunOfEdge[next[p]];
-                        matchOfLeft[p] = pv;
-                        matchOfRight[pv] = p;
-                    }
-                    ++matching;
-                    break;
-                }
-                if (level[w] == level[u] + 1)
-                    stack.push_back(w);
-                else
-                    ++next[u];
-            }
-        }
-    }
 }
 
 // Minimum s-t cut by Dinic's algorithm, with an explicit path stack.
@@ -305,20 +244,10 @@ std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm fo
     return statements;
 }
 
-int minimumStatementCount(const ScreenGrid& grid) {
-    int count = 0;
-    for (const ColourCode colour : kColours) count += maximumMatching(buildRunGraph(grid, colour));
-    return count;
-}
-
 int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid) {
     const std::vector<Statement> statements = optimiseStatements(grid);
     for (const Statement& s : statements) writeStatement(out, s);
     return static_cast<int>(statements.size());
-}
-
-WriteResult writeOptimisedCodeFile(const std::string& path, const ScreenGrid& grid) {
-    return writeCodeFile(path, grid, writeOptimisedProgram);
 }
 
 }  // namespace tavorin

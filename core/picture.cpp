@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "screen.h"
 
 namespace tavorin {
 

@@ -1,6 +1,10 @@
 #include "program.h"
 
 #include <ostream>
+#include <sstream>
+#include <utility>
+
+#include "text_writer.h"
 
 namespace tavorin {
 
@@ -100,6 +104,12 @@ int writeProgram(std::ostream& out, const ScreenGrid& grid) {
     int statements = 0;
     for (int y = 1; y <= kScreenRows; ++y) statements += writeRowCode(out, grid, y);
     return statements;
+}
+
+std::string programText(const ScreenGrid& grid) {
+    std::ostringstream out;
+    writeProgram(out, grid);
+    return std::move(out).str();
 }
 
 }  // namespace tavorin

@@ -18,12 +18,24 @@ std::error_code PendingFile::prepare(const std::string& path,
     return stage(path, std::move(out).str(), existing);
 }
 
+std::error_code PendingFile::prepare(const std::string& path, std::string bytes, Existing existing) {
+    discard();
+    if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    return stage(path, std::move(bytes), existing);
+}
+
 void PendingFile::discard() { staged_.reset(); }
 
 std::error_code replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write,
                             Existing existing) {
     PendingFile file;
     if (auto ec = file.prepare(path, write, existing)) return ec;
+    return file.commit();
+}
+
+std::error_code replaceFile(const std::string& path, std::string bytes, Existing existing) {
+    PendingFile file;
+    if (auto ec = file.prepare(path, std::move(bytes), existing)) return ec;
     return file.commit();
 }
 

@@ -40,6 +40,8 @@ public:
     // success, else the first error met (nothing is left behind then).
     std::error_code prepare(const std::string& path, const std::function<bool(std::ostream&)>& write,
                             Existing existing = Existing::Replace);
+    // The same for contents already made.
+    std::error_code prepare(const std::string& path, std::string bytes, Existing existing = Existing::Replace);
     // Publishes the prepared file at its target.
     std::error_code commit();
     // Removes what commit just published when it made a new file there (and
@@ -62,5 +64,6 @@ private:
 // prepare and commit in one.
 std::error_code replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write,
                             Existing existing = Existing::Replace);
+std::error_code replaceFile(const std::string& path, std::string bytes, Existing existing = Existing::Replace);
 
 }  // namespace tavorin

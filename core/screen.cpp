@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "tavorin.h"
 
 #include <array>
 #include <memory>

@@ -1,13 +1,17 @@
-// Tavorin conversion core: sampled colours to calculator colour codes, and
-// colour codes to a GRAPH 65 drawing program. Pure C++; the only I/O is the
-// stream a caller hands in, plus the safe file replacement of writeCodeFile.
+// Tavorin conversion core, the one header of it that the front ends use:
+// sampled colours to calculator colour codes, and colour codes to a GRAPH 65
+// drawing program, as text or as a CAT record. Pure C++ without I/O: the
+// front ends hand the bytes to replace_file.h. What the core uses inside
+// itself (the calculator's tokens, the text writer's steps, the optimiser,
+// colour spaces, error diffusion) lives in core/internal/.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <vector>
 
 namespace tavorin {
 
@@ -87,9 +91,6 @@ void renderPreview(const ScreenGrid& grid, PreviewImage& image);
 
 // ---- Program text --------------------------------------------------------
 
-// Writes n (0..999 as the program uses it) in plain decimal.
-void writeCoordinate(std::ostream& out, int n);
-
 // One drawing statement: a point or a horizontal or vertical line of one
 // colour from (x1, y1) to (x2, y2), x1 <= x2 and y1 <= y2.
 struct Statement {
@@ -98,32 +99,137 @@ struct Statement {
     friend bool operator==(const Statement&, const Statement&) = default;
 };
 
-// Writes one statement and its CR LF. A single blue cell is "Plot x,y"; a
-// single green or orange cell is a line with both ends on it, since "Plot"
-// carries no colour and would draw it blue.
-void writeStatement(std::ostream& out, const Statement& s);
+// The program that draws the screen cells (x 1..127, y 1..63) row by row:
+// every run of one colour in a row, rows from the top, left to right; a
+// single blue cell is "Plot x,y", anything else an F-Line (a single green or
+// orange cell one with both ends on it, since "Plot" carries no colour).
+// The bytes of a program file, each statement ended by CR LF.
+std::string programText(const ScreenGrid& grid);
 
-// Writes the statements of row y (1..63): one statement for every maximal run
-// of one colour among columns 1..127, left to right. Returns how many.
-int writeRowCode(std::ostream& out, const ScreenGrid& grid, int y);
+// ---- Program files as the command line writes them -----------------------
 
-// Writes rows 1..63 in order. Returns the number of statements.
-int writeProgram(std::ostream& out, const ScreenGrid& grid);
-
-struct WriteResult {
-    std::error_code error;   // empty when the whole file was written
-    int statements = 0;
-    std::uintmax_t bytes = 0;
-    explicit operator bool() const { return !error; }
+enum class ProgramFormat {
+    Text,  // the program's text
+    Cat,   // one record of a CAT transfer file, for the calculator's link software
 };
 
-// Writes a whole program for grid to a stream; returns its statement count.
-using ProgramWriter = int (*)(std::ostream& out, const ScreenGrid& grid);
+struct ProgramSettings {
+    ProgramFormat format = ProgramFormat::Text;
+    bool setup = false;     // first the statements that make one graph unit one pixel
+    bool optimise = false;  // the fewest statements, and among those the fewest bytes
+};
 
-// Writes the whole program to path. The file is built beside the target and
-// moved over it only once complete: on failure an existing file is left as it
-// was and nothing else is left behind.
-WriteResult writeCodeFile(const std::string& path, const ScreenGrid& grid,
-                          ProgramWriter write = writeProgram);
+struct ProgramFile {
+    std::string bytes;            // the file's contents
+    int statements = 0;           // drawing statements, the set-up not counted
+    std::size_t storedSize = 0;   // bytes the program takes in the calculator's memory
+};
+
+// The program for grid in settings' form; for ProgramFormat::Cat its record
+// is named name, which must satisfy isProgramName. With the default settings
+// the bytes are programText's.
+ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings,
+                            std::string_view name = {});
+
+// A CAT record's program name: 1 to 8 characters, each A-Z or 0-9.
+inline constexpr std::size_t kMaxProgramName = 8;
+bool isProgramName(std::string_view name);
+
+// A program name made from any text (a file's name without its extension):
+// letters in capitals, every other character but a digit dropped, cut to 8;
+// "PICTURE" when nothing is left.
+std::string programNameFrom(std::string_view text);
+
+// The names made unique, in order: a name met before gets the smallest
+// number 2, 3, ... that makes it new, its end cut to leave room for it.
+std::vector<std::string> uniqueProgramNames(const std::vector<std::string>& names);
+
+// ---- The command line's choices -----------------------------------------
+
+// The converter's choices between a picture and its classified screen: how a
+// picture of any size fills the 127 x 63 frame, where the frame lies on the
+// screen, and how colours become cells (limit, inversion, nearest colours,
+// error diffusion). The defaults give exactly the window's screen.
+
+// A rectangle of pixels.
+struct PixelArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelArea&, const PixelArea&) = default;
+};
+
+inline constexpr PixelArea kWholePicture{0, 0, kPictureWidth, kPictureHeight};
+
+// ---- Fitting a picture into the frame ------------------------------------
+
+enum class Fit {
+    Stretch,  // the whole picture, scaled to 127 x 63 whatever its shape
+    Contain,  // the whole picture, its shape kept, centred; margins blank
+    Cover,    // the frame filled, its shape kept, the overflow cropped equally
+};
+
+// A picture of width x height becomes the frame by one resampling: its part
+// `source` (all of it, or for Cover the centred part of the frame's shape) is
+// scaled to the size of `frame` and lands there; the rest of the frame is
+// margin.
+struct FitPlan {
+    PixelArea source;
+    PixelArea frame;
+};
+
+FitPlan planFit(Fit fit, unsigned long width, unsigned long height);
+
+// ---- Placing the frame on the screen -------------------------------------
+
+enum class Placement {
+    Window,  // as the window shows it: cell (x, y) shows pixel (x, y)
+    Screen,  // cell (x, y) shows pixel (x - 1, y - 1): every pixel is drawn
+};
+
+// How far the frame is shifted right and down from the window's placement.
+int placementShift(Placement placement);
+
+// samplePicture for any placement; cells beyond the frame read the window's
+// background.
+void samplePicture(const Picture& picture, SampleBuffer& samples, Placement placement);
+
+// The screen cells (x 1..127, y 1..63) that show a pixel of `area`; empty
+// (x1 > x2 or y1 > y2) when none does.
+struct CellArea {
+    int x1, y1, x2, y2;
+};
+CellArea cellsShowing(const PixelArea& area, Placement placement);
+
+// ---- Colours to cells ----------------------------------------------------
+
+// classifyCells with another dark limit (0..255).
+void classifyCells(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit,
+                   ScreenGrid& grid);
+
+enum class ColourMatch {
+    Rules,    // the window's decision list
+    Nearest,  // the nearest calculator colour in Oklab; blank is paper white
+};
+
+enum class Dither { None, Atkinson, FloydSteinberg };
+
+struct ScreenOptions {
+    DisplayMode mode = DisplayMode::Monochrome;
+    Placement placement = Placement::Window;
+    std::int32_t threshold = DARK_LIMIT;
+    bool invert = false;                        // Monochrome: blue where the picture is light
+    ColourMatch colours = ColourMatch::Rules;   // Colour mode
+    Dither dither = Dither::None;               // implies Nearest in Colour mode
+};
+
+// The colour each code stands for when colours are matched: blank is the
+// paper (white), the others are the preview's colours. In Monochrome blue
+// is ink, taken as black.
+inline constexpr Rgb kPaper{255, 255, 255};
+
+// The whole screen (x 1..128, y 1..64) from a frame whose picture lies in
+// `content` (the rest is margin). Cells that show no pixel of the content
+// are blank; error diffusion stays within the cells that do.
+void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
+                  ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -4,6 +4,18 @@
 #include "front_end.h"
 #include "texts.h"
 
+namespace {
+
+// Create code and Refresh need a picture; without one they only say so.
+void withPicture(void (*command)()) {
+    if (app.imageLoaded == 1)
+        command();
+    else
+        showErrorBox(text::kErrorNoImage);
+}
+
+}  // namespace
+
 // The id is the low word of wParam; the notification code is not looked at.
 // The radio buttons are automatic: the clicked one is already checked when
 // its command arrives, so the refresh classifies in the new mode.
@@ -13,16 +25,10 @@ void handleCommand(int id) {
         loadImageCommand();
         break;
     case ID_CREATE_CODE:
-        if (app.imageLoaded == 1)
-            exportCodeCommand();
-        else
-            showErrorBox(text::kErrorNoImage);
+        withPicture(exportCodeCommand);
         break;
     case ID_REFRESH:
-        if (app.imageLoaded == 1)
-            refreshView();
-        else
-            showErrorBox(text::kErrorNoImage);
+        withPicture(refreshView);
         break;
     case ID_ABOUT:
         showAboutBox();

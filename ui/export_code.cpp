@@ -1,6 +1,7 @@
 // The Create-code command.
 
 #include "app_state.h"
+#include "code_file.h"
 #include "file_dialog.h"
 #include "front_end.h"
 #include "texts.h"
@@ -20,9 +21,7 @@ void exportCodeCommand() {
                                                 text::kCodeExtension, text::kCodeDialogTitle,
                                                 kSaveFlags);
     if (GetSaveFileNameA(&record) == TRUE) {
-        // Written whole beside the target and moved over it: on failure an
-        // existing file stays as it was and no partial file is left.
-        if (!tavorin::writeCodeFile(app.codeFileName, app.grid)) showErrorBox(text::kErrorWrite);
+        if (writeCodeFile(app.codeFileName, app.grid)) showErrorBox(text::kErrorWrite);
     }
     refreshView();
 }

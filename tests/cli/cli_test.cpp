@@ -19,9 +19,11 @@
 #include "cat_reader.h"
 #include "child_process.h"
 #include "optimise.h"
+#include "statement_bound.h"
 #include "program_reader.h"
 #include "tavorin.h"
 #include "temp_folder.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -273,7 +275,7 @@ TEST_F(Convert, OptimiseDrawsTheSameScreenInFewerStatements) {
         ASSERT_EQ(test::drawProgram(optimised.out, *got), "");
         EXPECT_EQ(test::compareScreens(*want, *got), "") << mode;
         const auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
-        EXPECT_EQ(lines(optimised.out), minimumStatementCount(*want)) << mode;
+        EXPECT_EQ(lines(optimised.out), test::minimumStatementCount(*want)) << mode;
         EXPECT_LT(lines(optimised.out), lines(plain.out)) << mode;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "cat_file.h"
 #include "program.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 

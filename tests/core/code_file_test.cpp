@@ -11,9 +11,11 @@
 #include <ostream>
 #include <sstream>
 
+#include "code_file.h"
 #include "replace_file.h"
 #include "tavorin.h"
 #include "temp_folder.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -45,21 +47,19 @@ protected:
     }
 };
 
-TEST_F(CodeFile, WritesTheProgramAndCountsIt) {
+TEST_F(CodeFile, WritesTheProgram) {
     const auto target = dir / "prog.txt";
-    const WriteResult r = writeCodeFile(target.string(), *grid);
-    ASSERT_TRUE(r) << r.error.message();
+    const std::error_code ec = writeCodeFile(target.string(), *grid);
+    ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(slurp(target), expected());
     EXPECT_EQ(slurp(target), "F-Line 3,2,9,2\r\nOrange F-Line 50,40,50,40\r\n");
-    EXPECT_EQ(r.statements, 2);
-    EXPECT_EQ(r.bytes, expected().size());
     EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
 }
 
 TEST_F(CodeFile, ReplacesAnExistingFileWhole) {
     const auto target = dir / "prog.txt";
     put(target, std::string(5000, 'x'));
-    ASSERT_TRUE(writeCodeFile(target.string(), *grid));
+    ASSERT_FALSE(writeCodeFile(target.string(), *grid));
     EXPECT_EQ(slurp(target), expected());
     EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
 }
@@ -68,24 +68,20 @@ TEST_F(CodeFile, BlankScreenGivesAnEmptyFile) {
     const auto target = dir / "empty.txt";
     put(target, "old");
     auto blank = std::make_unique<ScreenGrid>();
-    const WriteResult r = writeCodeFile(target.string(), *blank);
-    ASSERT_TRUE(r);
+    ASSERT_FALSE(writeCodeFile(target.string(), *blank));
     EXPECT_EQ(fs::file_size(target), 0u);
-    EXPECT_EQ(r.statements, 0);
 }
 
 TEST_F(CodeFile, MissingFolderFailsAndCreatesNothing) {
-    const WriteResult r = writeCodeFile((dir / "no-such" / "prog.txt").string(), *grid);
-    EXPECT_FALSE(r);
-    EXPECT_EQ(r.error, std::errc::no_such_file_or_directory);
+    const std::error_code ec = writeCodeFile((dir / "no-such" / "prog.txt").string(), *grid);
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
     EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(CodeFile, FolderAsTargetFailsAndLeavesNoTemporary) {
     fs::create_directory(dir / "sub");
     put(dir / "sub" / "keep", "k");
-    const WriteResult r = writeCodeFile((dir / "sub").string(), *grid);
-    EXPECT_FALSE(r);
+    EXPECT_TRUE(writeCodeFile((dir / "sub").string(), *grid));
     EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
     EXPECT_EQ(slurp(dir / "sub" / "keep"), "k");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tavorin.h"
+#include "text_writer.h"
 
 namespace {
 

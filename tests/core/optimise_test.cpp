@@ -18,9 +18,12 @@
 
 #include "cat_reader.h"
 #include "optimise.h"
+#include "statement_bound.h"
 #include "program_reader.h"
+#include "replace_file.h"
 #include "tavorin.h"
 #include "temp_folder.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 
@@ -98,7 +101,7 @@ void expectSoundProgram(const ScreenGrid& grid, const std::string& what) {
         }
     }
 
-    EXPECT_EQ(static_cast<int>(statements.size()), minimumStatementCount(grid));
+    EXPECT_EQ(static_cast<int>(statements.size()), test::minimumStatementCount(grid));
     const auto defaultStatements = static_cast<std::size_t>(std::count(baseline.begin(), baseline.end(), '\n'));
     EXPECT_LE(statements.size(), defaultStatements);
 }
@@ -179,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"column 128 and row 64 are not on the screen",
                   join({line(128, 1, 128, 64, kBlue), line(1, 64, 128, 64, kGreen), {{127, 63, kBlue}}}),
                   {"Plot 127,63"}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& test) {
+        std::string name = test.param.name;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
@@ -211,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"vertical_stripes", [](int x, int) { return x % 3 == 0 ? kGreen : kBlank; }},
         ScreenCase{"grid_lines", [](int x, int y) { return x % 8 == 0 || y % 6 == 0 ? kBlue : kBlank; }},
         ScreenCase{"staircase", [](int x, int y) { return (x / 3 + y / 2) % 2 ? kOrange : kBlank; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptimiseRandom, RandomGridsAtEveryDensity) {
     std::mt19937 rng(20240517);
@@ -277,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         PictureCase{"diagonal_strokes",
                     [](int x, int y) { return (x + 2 * y) % 13 < 2 || (x - y + 63) % 21 == 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Against an exhaustive search -----------------------------------------
 
@@ -365,7 +368,7 @@ TEST(OptimiseExhaustive, MatchesTheBestOfEverySetOfRuns) {
             const auto statements = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
             ASSERT_EQ(statements, best.statements) << "window at " << win.left << "," << win.top << " trial " << trial;
             ASSERT_EQ(text.size(), best.bytes) << "window at " << win.left << "," << win.top << " trial " << trial;
-            ASSERT_EQ(minimumStatementCount(*grid), best.statements);
+            ASSERT_EQ(test::minimumStatementCount(*grid), best.statements);
         }
     }
 }
@@ -415,13 +418,16 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
     const auto path = dir.path() / "program.txt";
     { std::ofstream(path) << "old contents"; }
 
-    const WriteResult result = writeOptimisedCodeFile(path.string(), *grid);
-    ASSERT_TRUE(result) << result.error.message();
+    int statements = 0;
+    const std::error_code ec = replaceFile(path.string(), [&](std::ostream& out) {
+        statements = writeOptimisedProgram(out, *grid);
+        return true;
+    });
+    ASSERT_FALSE(ec) << ec.message();
     std::ifstream in(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(text, "Green F-Line 30,5,30,40\r\nF-Line 10,12,20,12\r\n");
-    EXPECT_EQ(result.statements, 2);
-    EXPECT_EQ(result.bytes, text.size());
+    EXPECT_EQ(statements, 2);
 }
 
 }  // namespace

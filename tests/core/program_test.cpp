@@ -11,6 +11,7 @@
 
 #include "program_reader.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 using namespace tavorin;
 
@@ -139,7 +140,8 @@ namespace {
 
 // Random grids of every density, margins included: the program drawn back
 // must give exactly the screen cells, and no two statements of a row may
-// touch with the same colour (each run is maximal).
+// touch with the same colour (each run is maximal). programText and the
+// command line's default program file give the same bytes.
 TEST(WriteProgram, DrawsBackExactlyTheScreenCells) {
     std::mt19937 rng(20261220);
     for (int round = 0; round < 200; ++round) {
@@ -149,7 +151,12 @@ TEST(WriteProgram, DrawsBackExactlyTheScreenCells) {
         for (auto& column : *grid)
             for (auto& cell : column) cell = std::max(0, pick(rng) - blankWeight);
         std::ostringstream out;
-        writeProgram(out, *grid);
+        const int written = writeProgram(out, *grid);
+        // The window's text and the command line's default file are one program.
+        ASSERT_EQ(programText(*grid), out.str()) << "round " << round;
+        const ProgramFile file = makeProgramFile(*grid, {});
+        ASSERT_EQ(file.bytes, out.str()) << "round " << round;
+        EXPECT_EQ(file.statements, written) << "round " << round;
 
         auto drawn = std::make_unique<ScreenGrid>();
         ASSERT_EQ(test::drawProgram(out.str(), *drawn), "") << "round " << round;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "colour_space.h"
-#include "screen.h"
+#include "tavorin.h"
 
 using namespace tavorin;
 

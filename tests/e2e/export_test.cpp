@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         writeBmp(toImage(edgeColoursPicture()), BmpLayout::Rgb24, p);
                                         return p;
                                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- one picture in several file layouts ----------------------------------------
 
@@ -172,7 +172,7 @@ TEST_P(ExportScaled, ShownAt127x63AndConvertedAsShown) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ExportScaled,
                          ::testing::Values(ScaledCase{"Twice254x126", 254, 126, DisplayMode::Monochrome},
                                            ScaledCase{"Small16x16", 16, 16, DisplayMode::Colour}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace e2e

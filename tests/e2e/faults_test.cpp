@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FileThatDoesNotLoad,
                                                        std::ofstream(p, std::ios::binary) << "not a picture\r\n";
                                                        return p;
                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Faults, FileThatDoesNotLoadBeforeAnyPicture) {
     const Hwnd dialog = app->openDialog(ID_LOAD_IMAGE, text::kOpenTitle);

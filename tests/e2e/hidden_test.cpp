@@ -162,7 +162,7 @@ TEST_P(PartlyHidden, FilesEqualTheCommandLineInBothModes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PartlyHidden, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -74,9 +74,7 @@ std::string expectedProgram(const tavorin::Picture& picture, tavorin::DisplayMod
     auto grid = std::make_unique<tavorin::ScreenGrid>();
     tavorin::samplePicture(picture, *samples);
     tavorin::classifyCells(*samples, mode, *grid);
-    std::ostringstream out;
-    tavorin::writeProgram(out, *grid);
-    return out.str();
+    return tavorin::programText(*grid);
 }
 
 std::unique_ptr<tavorin::Picture> shownPicture(const Image& shot, std::pair<int, int> client) {

@@ -170,7 +170,7 @@ TEST_P(NoPictureCommand, ShowsTheErrorBoxAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NoPictureCommand, ::testing::Values(ID_CREATE_CODE, ID_REFRESH),
-                         [](const auto& info) { return info.param == ID_CREATE_CODE ? "CreateCode" : "Refresh"; });
+                         [](const auto& test) { return test.param == ID_CREATE_CODE ? "CreateCode" : "Refresh"; });
 
 TEST_F(NoPicture, AboutBoxHasItsSevenLines) {
     app->press(ID_ABOUT);
@@ -220,7 +220,7 @@ TEST_P(ModeBeforePicture, RefreshesWithTheTwoByTwoMaskAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ModeBeforePicture, ::testing::Values(DisplayMode::Monochrome, DisplayMode::Colour),
-                         [](const auto& info) { return info.param == DisplayMode::Colour ? "Colour" : "Monochrome"; });
+                         [](const auto& test) { return test.param == DisplayMode::Colour ? "Colour" : "Monochrome"; });
 
 TEST_F(NoPicture, CancelledOpenDialogDrawsNothing) {
     const Hwnd dialog = app->openDialog(ID_LOAD_IMAGE, text::kOpenTitle);

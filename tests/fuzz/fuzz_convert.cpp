@@ -10,8 +10,8 @@
 
 #include "invariants.h"
 #include "load_picture.h"
-#include "screen.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "invariants.h"
 #include "tavorin.h"
+#include "text_writer.h"
 
 // The harness's own loops take no part in the search: not traced.
 #if defined(__clang__)

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"three_times_the_screen", 381, 189, 0},
         PhotoCase{"under_the_screen_size", 100, 50, 0},
         PhotoCase{"short", 600, 60, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Nearest sampling picks single pixels of the file, not of a reduced decode
 // (where each would be the average of a block).

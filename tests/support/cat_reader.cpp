@@ -130,7 +130,7 @@ std::string toPixel(const Window& w, int x, int y, int& column, int& row) {
 std::string CalcLine::text() const {
     std::string out;
     for (const std::string& t : tokens) {
-        const auto w = std::find_if(kWords.begin(), kWords.end(), [&](const Word& w) { return w.name == t; });
+        const auto w = std::find_if(kWords.begin(), kWords.end(), [&](const Word& word) { return word.name == t; });
         out += spelt(*w, false);
     }
     for (std::size_t i = 0; i < numbers.size(); ++i) out += (i ? "," : "") + std::to_string(numbers[i]);

@@ -1,6 +1,7 @@
 // The reader is what other tests trust to tell them what a program draws, so
 // it must refuse every malformed line rather than guess.
 #include "program_reader.h"
+#include "text_writer.h"
 
 #include <gtest/gtest.h>
 

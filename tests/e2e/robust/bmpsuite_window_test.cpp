@@ -245,7 +245,7 @@ TEST_P(BitmapSuiteInTheWindow, EachFileIsShownOrRefusedAndTheProgramStaysUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, BitmapSuiteInTheWindow, ::testing::ValuesIn(allShards()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace e2e

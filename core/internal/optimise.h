@@ -22,15 +22,7 @@ namespace tavorin {
 // the same cell.
 std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm form = {});
 
-// The proof of optimality: the size of a maximum matching between row runs
-// and column runs (one edge per cell). Matched cells share no run, so no
-// program draws the screen in fewer statements; optimiseStatements meets it.
-int minimumStatementCount(const ScreenGrid& grid);
-
 // Writes optimiseStatements(grid), CR LF ended. Returns the number written.
 int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid);
-
-// writeCodeFile with the optimised program: the same safe replacement.
-WriteResult writeOptimisedCodeFile(const std::string& path, const ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -4,26 +4,15 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "calculator.h"
+#include "tavorin.h"
 
 namespace tavorin {
 
-// A program name: 1 to 8 characters, each A-Z or 0-9.
-inline constexpr std::size_t kMaxProgramName = 8;
-bool isProgramName(std::string_view name);
-
-// A program name made from any text (a file's name without its extension):
-// letters in capitals, every other character but a digit dropped, cut to 8;
-// "PICTURE" when nothing is left.
-std::string programNameFrom(std::string_view text);
-
-// The names made unique, in order: a name met before gets the smallest
-// number 2, 3, ... that makes it new, its end cut to leave room for it.
-std::vector<std::string> uniqueProgramNames(const std::vector<std::string>& names);
+// The program names are tavorin.h's (isProgramName and its kin).
 
 // What the record's Capacity line holds for a program of that stored size:
 // the size plus the end mark and the link header's count.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "colour_space.h"
-#include "screen.h"
+#include "tavorin.h"
 
 namespace tavorin {
 
