@@ -24,7 +24,20 @@ std::error_code PendingFile::prepare(const std::string& path, std::string bytes,
     return stage(path, std::move(bytes), existing);
 }
 
-void PendingFile::discard() { staged_.reset(); }
+std::error_code PendingFile::commit() {
+    if (!staged_ || published_) return std::make_error_code(std::errc::invalid_argument);
+    if (auto ec = publish()) {
+        staged_.reset();
+        return ec;
+    }
+    published_ = true;
+    return {};
+}
+
+void PendingFile::discard() {
+    staged_.reset();
+    published_ = false;
+}
 
 std::error_code replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write,
                             Existing existing) {

@@ -58,7 +58,11 @@ private:
         void operator()(Staged* staged) const;
     };
     std::error_code stage(const std::string& path, std::string bytes, Existing existing);
+    // Moves (or writes) the staged file onto its target; on success nothing
+    // is left for the drop to remove.
+    std::error_code publish();
     std::unique_ptr<Staged, Drop> staged_;
+    bool published_ = false;
 };
 
 // prepare and commit in one.

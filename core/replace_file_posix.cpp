@@ -22,7 +22,6 @@ struct PendingFile::Staged {
     int into = -1;          // that target (a device, a FIFO), open for writing
     Existing existing = Existing::Replace;
     bool created = false;   // no file was at the target when prepared
-    bool published = false;
     dev_t device = 0;       // the published file, for withdraw
     ino_t inode = 0;
 };
@@ -135,8 +134,7 @@ std::error_code PendingFile::stage(const std::string& path, std::string bytes, E
     return {};
 }
 
-std::error_code PendingFile::commit() {
-    if (!staged_ || staged_->published) return std::make_error_code(std::errc::invalid_argument);
+std::error_code PendingFile::publish() {
     Staged& staged = *staged_;
     std::error_code result;
     if (staged.into >= 0) {
@@ -149,23 +147,18 @@ std::error_code PendingFile::commit() {
     } else if (std::rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
         result = fromErrno(errno);
     }
-    if (result) {
-        staged_.reset();
-        return result;
-    }
-    staged.temporary.clear();
-    staged.published = true;
-    return {};
+    if (!result) staged.temporary.clear();
+    return result;
 }
 
 bool PendingFile::withdraw() {
-    if (!staged_ || !staged_->published || !staged_->created || staged_->inode == 0) return false;
+    if (!staged_ || !published_ || !staged_->created || staged_->inode == 0) return false;
     const Staged& staged = *staged_;
     struct stat now {};
     const bool ours = lstat(staged.target.c_str(), &now) == 0 && now.st_dev == staged.device &&
                       now.st_ino == staged.inode;
     const bool removed = ours && unlink(staged.target.c_str()) == 0;
-    staged_.reset();
+    discard();
     return removed;
 }
 

@@ -16,7 +16,6 @@ struct PendingFile::Staged {
     std::string temporary;  // removed on drop while not empty
     Existing existing = Existing::Replace;
     bool created = false;  // no file was at the target when prepared
-    bool published = false;
 };
 
 void PendingFile::Drop::operator()(Staged* staged) const {
@@ -80,25 +79,19 @@ std::error_code PendingFile::stage(const std::string& path, std::string bytes, E
     return {};
 }
 
-std::error_code PendingFile::commit() {
-    if (!staged_ || staged_->published) return std::make_error_code(std::errc::invalid_argument);
+std::error_code PendingFile::publish() {
     Staged& staged = *staged_;
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (staged.existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExA(staged.temporary.c_str(), staged.target.c_str(), flags)) {
-        const std::error_code result = lastError();
-        staged_.reset();
-        return result;
-    }
+    if (!MoveFileExA(staged.temporary.c_str(), staged.target.c_str(), flags)) return lastError();
     staged.temporary.clear();
-    staged.published = true;
     return {};
 }
 
 bool PendingFile::withdraw() {
-    const bool removed = staged_ && staged_->published && staged_->created &&
+    const bool removed = staged_ && published_ && staged_->created &&
                          DeleteFileA(staged_->target.c_str());
-    staged_.reset();
+    discard();
     return removed;
 }
 
