@@ -8,7 +8,6 @@
 //    Box -resize '127x63!' OUT.bmp` (target: within 1.1x of its time).
 //   bench_batch TAVORIN_CONVERT WORKDIR [RUNS]
 #include <Magick++.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "load_picture.h"
+#include "machine.h"
 #include "replace_file.h"
 #include "run_process.h"
 #include "synthetic_photo.h"
@@ -133,14 +133,8 @@ int main(int argc, char** argv) {
     const std::string tool = argv[1];
     const fs::path work = argv[2];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    sched_getaffinity(0, sizeof cpus, &cpus);
-    const int processors = CPU_COUNT(&cpus);
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("%d processors to run on, load average %.2f %.2f %.2f; medians of %d runs\n", processors, load[0],
-                load[1], load[2], runs);
+    const int processors = bench::processorsToRunOn();
+    std::printf("%s; medians of %d runs\n", bench::machineLine().c_str(), runs);
     bool ok = true, met = true;
 
     const std::vector<std::string> small = batch(work / "batch-small", 1000, false);

@@ -4,7 +4,6 @@
 // same filter) on the same file, measured in the same run, runs alternating.
 //   bench_process TAVORIN_CONVERT WORKDIR [RUNS]
 #include <Magick++.h>
-#include <sched.h>
 
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "machine.h"
 #include "run_process.h"
 #include "synthetic_photo.h"
 
@@ -94,13 +94,7 @@ int main(int argc, char** argv) {
     const fs::path work = argv[2];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::create_directories(work);
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    sched_getaffinity(0, sizeof cpus, &cpus);
-    std::printf("%d processors to run on, load average %.2f %.2f %.2f\n", CPU_COUNT(&cpus), load[0], load[1],
-                load[2]);
+    std::printf("%s\n", bench::machineLine().c_str());
 
     const fs::path jpeg = ensurePicture(work, "JPEG", 90);
     const fs::path png = ensurePicture(work, "PNG", 75);

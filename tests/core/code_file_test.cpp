@@ -9,12 +9,13 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "code_file.h"
+#include "folder_test.h"
 #include "replace_file.h"
 #include "tavorin.h"
-#include "temp_folder.h"
 #include "text_writer.h"
 
 using namespace tavorin;
@@ -22,23 +23,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CodeFile : public ::testing::Test {
+class CodeFile : public test::FolderTest {
 protected:
-    test::TempFolder folder{"tavorin-codefile"};
-    const fs::path& dir = folder.path();
+    CodeFile() : FolderTest("tavorin-codefile") {}
+
     std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
 
     void SetUp() override {
         for (int x = 3; x <= 9; ++x) (*grid)[x][2] = kBlue;
         (*grid)[50][40] = kOrange;
-    }
-    static std::string slurp(const fs::path& p) { return test::readBytes(p); }
-    static void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
     std::string expected() const {
         std::ostringstream out;
@@ -53,7 +46,7 @@ TEST_F(CodeFile, WritesTheProgram) {
     ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(slurp(target), expected());
     EXPECT_EQ(slurp(target), "F-Line 3,2,9,2\r\nOrange F-Line 50,40,50,40\r\n");
-    EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
+    EXPECT_EQ(entries(), std::set<std::string>{"prog.txt"});
 }
 
 TEST_F(CodeFile, ReplacesAnExistingFileWhole) {
@@ -61,7 +54,7 @@ TEST_F(CodeFile, ReplacesAnExistingFileWhole) {
     put(target, std::string(5000, 'x'));
     ASSERT_FALSE(writeCodeFile(target.string(), *grid));
     EXPECT_EQ(slurp(target), expected());
-    EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
+    EXPECT_EQ(entries(), std::set<std::string>{"prog.txt"});
 }
 
 TEST_F(CodeFile, BlankScreenGivesAnEmptyFile) {
@@ -82,7 +75,7 @@ TEST_F(CodeFile, FolderAsTargetFailsAndLeavesNoTemporary) {
     fs::create_directory(dir / "sub");
     put(dir / "sub" / "keep", "k");
     EXPECT_TRUE(writeCodeFile((dir / "sub").string(), *grid));
-    EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
+    EXPECT_EQ(entries(), std::set<std::string>{"sub"});
     EXPECT_EQ(slurp(dir / "sub" / "keep"), "k");
 }
 
@@ -102,7 +95,7 @@ TEST_F(CodeFile, FailedWriteLeavesTheOldFileIntact) {
                                std::function<bool(std::ostream&)>(abandoning)}) {
         EXPECT_TRUE(replaceFile(target.string(), writer));
         EXPECT_EQ(slurp(target), "old contents\r\n");
-        EXPECT_EQ(entries(), std::vector<std::string>{"prog.txt"});
+        EXPECT_EQ(entries(), std::set<std::string>{"prog.txt"});
     }
 }
 

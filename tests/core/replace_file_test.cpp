@@ -13,23 +13,20 @@
 #include <ostream>
 #include <set>
 
+#include "folder_test.h"
 #include "replace_file.h"
-#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
 
 namespace {
 
-class ReplaceFile : public ::testing::Test {
+class ReplaceFile : public test::FolderTest {
 protected:
-    test::TempFolder folder{"tavorin-replace"};
-    const fs::path& dir = folder.path();
+    ReplaceFile() : FolderTest("tavorin-replace") {}
+
     std::string target = (dir / "file").string();
 
-    static std::string slurp(const fs::path& p) { return test::readBytes(p); }
-    static void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
-    std::set<std::string> entries() const { return test::namesIn(dir); }
     static bool writeNew(std::ostream& out) { return static_cast<bool>(out << "new"); }
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "noise_picture.h"
 #include "outcome.h"
 #include "run_converter.h"
 
@@ -117,13 +118,9 @@ Bytes gifClaiming(std::uint16_t w, std::uint16_t h) {
     return b + Bytes("\x00\x02\x02\x44\x01\x00;", 7);
 }
 
-Bytes tiffClaiming(std::uint32_t w, std::uint32_t h) {
-    Bytes b("II*\0", 4);
-    putLE(b, 8, 4);
-    const std::array<std::array<std::uint32_t, 3>, 9> tags{{
-        {256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
-        {273, 4, 128}, {277, 3, 1}, {278, 4, 1}, {279, 4, w},
-    }};
+// A TIFF directory of one-value entries (tag, type, value), and no next one.
+template <std::size_t N>
+void putIfd(Bytes& b, const std::array<std::array<std::uint32_t, 3>, N>& tags) {
     putLE(b, tags.size(), 2);
     for (const auto& [tag, type, value] : tags) {
         putLE(b, tag, 2);
@@ -132,6 +129,16 @@ Bytes tiffClaiming(std::uint32_t w, std::uint32_t h) {
         putLE(b, value, 4);
     }
     putLE(b, 0, 4);
+}
+
+Bytes tiffClaiming(std::uint32_t w, std::uint32_t h) {
+    Bytes b("II*\0", 4);
+    putLE(b, 8, 4);
+    const std::array<std::array<std::uint32_t, 3>, 9> tags{{
+        {256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 128}, {277, 3, 1}, {278, 4, 1}, {279, 4, w},
+    }};
+    putIfd(b, tags);
     return b + Bytes(128 + 16 - b.size(), '\0');
 }
 
@@ -150,14 +157,7 @@ Bytes jbigTiff() {
         {256, 4, 8}, {257, 4, 8}, {258, 3, 1}, {259, 3, 34661}, {262, 3, 0},
         {273, 4, 8 + 2 + 9 * 12 + 4}, {277, 3, 1}, {278, 4, 8}, {279, 4, static_cast<std::uint32_t>(strip.size())},
     }};
-    putLE(b, tags.size(), 2);
-    for (const auto& [tag, type, value] : tags) {
-        putLE(b, tag, 2);
-        putLE(b, type, 2);
-        putLE(b, 1, 4);
-        putLE(b, value, 4);
-    }
-    putLE(b, 0, 4);
+    putIfd(b, tags);
     return b + strip;
 }
 
@@ -419,13 +419,7 @@ TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
 // within the 256 MB cap, whatever the number of cores.
 TEST_F(Hostile, LargePicturesConvertWithinTheCap) {
     for (const auto& [w, h] : {std::pair{65535u, 1u}, std::pair{1u, 65535u}, std::pair{3000u, 2000u}}) {
-        std::vector<unsigned char> rgb(std::size_t{w} * h * 3);
-        std::uint32_t seed = 1;
-        for (unsigned char& c : rgb) {
-            seed = seed * 1664525u + 1013904223u;
-            c = static_cast<unsigned char>(seed >> 24);
-        }
-        Magick::Image image(w, h, "RGB", Magick::CharPixel, rgb.data());
+        Magick::Image image = noisePicture(w, h, 1);
         image.magick("PNG");
         Magick::Blob blob;
         image.write(&blob);

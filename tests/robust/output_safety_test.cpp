@@ -16,6 +16,7 @@
 #include <latch>
 #include <thread>
 
+#include "noise_picture.h"
 #include "run_converter.h"
 
 namespace tavorin::robust {
@@ -93,17 +94,7 @@ TEST(OutputSafety, OfConvertersRacingForOneNameExactlyOneWritesIt) {
     Magick::InitializeMagick(nullptr);
     TempDir dir;
     const std::string picture = dir / "slow.png";
-    {
-        const unsigned side = 2000;
-        std::vector<unsigned char> rgb(std::size_t{side} * side * 3);
-        std::uint32_t seed = 7;
-        for (unsigned char& c : rgb) {
-            seed = seed * 1664525u + 1013904223u;
-            c = static_cast<unsigned char>(seed >> 24);
-        }
-        Magick::Image image(side, side, "RGB", Magick::CharPixel, rgb.data());
-        image.write(picture);
-    }
+    noisePicture(2000, 2000, 7).write(picture);
     const std::string expected = programOf(picture);
     const std::string output = dir / "out.txt";
 
