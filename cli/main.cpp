@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -341,8 +340,7 @@ int main(int argc, char** argv) {
         if (!opt.preview.empty() && opt.images.size() > 1)
             throw CLI::ValidationError("--preview takes one IMAGE only");
         cli::checkCalculatorOptions(opt.calculator, opt.images.size(), !opt.output.empty());
-        for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        opt.mode = mode == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
+        opt.mode = CLI::detail::to_lower(mode) == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
         opt.picture = pictureOptions.resolve(opt.mode);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
@@ -355,8 +353,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    for (char& c : resample) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
+    opt.resample = CLI::detail::to_lower(resample) == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
     cli::OutputPlan plan(opt.images, opt.force);
