@@ -170,8 +170,7 @@ Report convert(const std::string& image, const std::string& refusal, const Optio
     const std::string name = opt.calculator.name.empty() ? cli::programNameForPicture(image) : opt.calculator.name;
     const ProgramFile program = makeProgramFile(*grid, opt.calculator.settings(opt.optimise), name);
     if (!sizeAllowed(report, image, program.storedSize, false, opt)) return report;
-    const std::string& bytes = program.bytes;
-    if (const std::string why = prepareOutput(output, bytes, plan.existing(), programFile); !why.empty()) {
+    if (const std::string why = prepareOutput(output, program.bytes, plan.existing(), programFile); !why.empty()) {
         fail(report, image, why);
         return report;
     }
@@ -185,7 +184,7 @@ Report convert(const std::string& image, const std::string& refusal, const Optio
 
     if (!opt.quiet) {
         std::string summary = image + " -> " + (toStdout ? "(standard output)" : output) + ": " +
-                              cli::programSummary(modeName(opt.mode), program, bytes.size());
+                              cli::programSummary(modeName(opt.mode), program);
         if (!opt.preview.empty()) summary += ", preview " + opt.preview;
         report.line(summary);
     }
@@ -231,7 +230,7 @@ Report convertAlbum(const Options& opt, cli::OutputPlan& plan) {
     if (!opt.quiet)
         for (const cli::Album::Record& r : album.records())
             report.line(r.picture + " -> " + target + " (" + r.name +
-                        "): " + cli::programSummary(modeName(opt.mode), r.program, r.program.bytes.size()));
+                        "): " + cli::programSummary(modeName(opt.mode), r.program));
     report.ok = true;
     return report;
 }
