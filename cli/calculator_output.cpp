@@ -2,12 +2,11 @@
 
 #include <filesystem>
 
-
 namespace tavorin::cli {
 
-std::string programSummary(const char* modeName, const ProgramFile& program, std::size_t fileBytes) {
+std::string programSummary(const char* modeName, const ProgramFile& program) {
     return std::string(modeName) + ", " + std::to_string(program.statements) +
-           (program.statements == 1 ? " statement, " : " statements, ") + std::to_string(fileBytes) +
+           (program.statements == 1 ? " statement, " : " statements, ") + std::to_string(program.bytes.size()) +
            " bytes, " + std::to_string(program.storedSize) + " bytes on the calculator";
 }
 

@@ -14,8 +14,8 @@
 namespace tavorin::cli {
 
 // "colour, 133 statements, 3103 bytes, 2466 bytes on the calculator": the
-// summary of a program whose file (or record) holds fileBytes.
-std::string programSummary(const char* modeName, const ProgramFile& program, std::size_t fileBytes);
+// summary of a program; its bytes are the file (or the record).
+std::string programSummary(const char* modeName, const ProgramFile& program);
 
 // The default program name for a picture: made from its file name without
 // the folder and the extension.

@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -171,8 +170,7 @@ Report convert(const std::string& image, const std::string& refusal, const Optio
     const std::string name = opt.calculator.name.empty() ? cli::programNameForPicture(image) : opt.calculator.name;
     const ProgramFile program = makeProgramFile(*grid, opt.calculator.settings(opt.optimise), name);
     if (!sizeAllowed(report, image, program.storedSize, false, opt)) return report;
-    const std::string& bytes = program.bytes;
-    if (const std::string why = prepareOutput(output, bytes, plan.existing(), programFile); !why.empty()) {
+    if (const std::string why = prepareOutput(output, program.bytes, plan.existing(), programFile); !why.empty()) {
         fail(report, image, why);
         return report;
     }
@@ -186,7 +184,7 @@ Report convert(const std::string& image, const std::string& refusal, const Optio
 
     if (!opt.quiet) {
         std::string summary = image + " -> " + (toStdout ? "(standard output)" : output) + ": " +
-                              cli::programSummary(modeName(opt.mode), program, bytes.size());
+                              cli::programSummary(modeName(opt.mode), program);
         if (!opt.preview.empty()) summary += ", preview " + opt.preview;
         report.line(summary);
     }
@@ -232,7 +230,7 @@ Report convertAlbum(const Options& opt, cli::OutputPlan& plan) {
     if (!opt.quiet)
         for (const cli::Album::Record& r : album.records())
             report.line(r.picture + " -> " + target + " (" + r.name +
-                        "): " + cli::programSummary(modeName(opt.mode), r.program, r.program.bytes.size()));
+                        "): " + cli::programSummary(modeName(opt.mode), r.program));
     report.ok = true;
     return report;
 }
@@ -341,8 +339,7 @@ int main(int argc, char** argv) {
         if (!opt.preview.empty() && opt.images.size() > 1)
             throw CLI::ValidationError("--preview takes one IMAGE only");
         cli::checkCalculatorOptions(opt.calculator, opt.images.size(), !opt.output.empty());
-        for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        opt.mode = mode == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
+        opt.mode = CLI::detail::to_lower(mode) == "monochrome" ? DisplayMode::Monochrome : DisplayMode::Colour;
         opt.picture = pictureOptions.resolve(opt.mode);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
@@ -355,8 +352,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    for (char& c : resample) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    opt.resample = resample == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
+    opt.resample = CLI::detail::to_lower(resample) == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
     tavorin::cli::initDecoder(argv[0]);
     cli::OutputPlan plan(opt.images, opt.force);

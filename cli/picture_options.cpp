@@ -1,15 +1,10 @@
 #include "picture_options.h"
 
-#include <cctype>
-
 namespace tavorin::cli {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string lower(const std::string& s) { return CLI::detail::to_lower(s); }
 
 }  // namespace
 
