@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "picture_format.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 using emscripten::val;
 
