@@ -7,7 +7,7 @@
 #include <string>
 
 #include "load_error.h"
-#include "picture_format.h"
+#include "tavorin/picture_format.h"
 #include "tavorin/tavorin.h"
 
 namespace tavorin::cli {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_format.h"
+#include "tavorin/picture_format.h"
 #include "tavorin/tavorin.h"
 
 using emscripten::val;
@@ -152,7 +152,7 @@ val convert(const Frame& frame, const val& options, const std::string& name) {
 // The declared size, before anything is decoded: {format, width, height}
 // (format null when the file is no picture we read; width 0 when unknown).
 val sniff(std::uintptr_t data, std::size_t size) {
-    const cli::PictureFormat f = cli::sniffFormat(reinterpret_cast<const std::uint8_t*>(data), size);
+    const PictureFormat f = sniffFormat(reinterpret_cast<const std::uint8_t*>(data), size);
     val result = val::object();
     result.set("format", f.name ? val(std::string(f.name)) : val::null());
     result.set("width", f.sizeKnown ? static_cast<double>(f.width) : 0.0);

@@ -19,8 +19,15 @@ const state = {
   seq: 0,         // the latest conversion asked for
   result: null,   // its answer
   message: null,  // [key, ...arguments] of the line shown, to show it again in the other language
-  converted: null,  // resolves each conversion's answer (for the benchmark and tests)
+  answered: 0,    // the latest conversion answered
+  opening: 0,     // pictures being opened
 };
+
+// Whether the page is still working on what it was asked, for the tests
+// and the benchmark that drive it: "busy" or "idle" on the body.
+function showBusy() {
+  document.body.dataset.state = state.opening || state.answered !== state.seq ? 'busy' : 'idle';
+}
 
 function text(key, ...args) {
   const entry = messages[state.lang][key];
@@ -130,8 +137,12 @@ function ask(request) {
 async function openFiles(files) {
   if (!files.length) return;
   showMessage(['loading']);
+  state.opening++;
+  showBusy();
   const answers = await Promise.all([...files].map((file) => ask({ type: 'open', id: state.nextId++, file })
     .then((answer) => ({ file, answer }))));
+  state.opening--;
+  showBusy();
   const opened = answers.filter(({ answer }) => answer.type === 'opened');
   const refused = answers.filter(({ answer }) => answer.type !== 'opened');
   showMessage(refused.length ? refusal(refused[0].file.name, refused[0].answer) : null);
@@ -153,6 +164,7 @@ async function openFiles(files) {
 function refresh() {
   if (!state.pictures.length) return showResult();
   const seq = ++state.seq;
+  showBusy();
   worker.postMessage({
     type: 'convert', seq, options: options(),
     ids: state.pictures.map((p) => p.id), names: state.pictures.map((p) => p.name),
@@ -162,12 +174,13 @@ function refresh() {
 
 function converted(answer) {
   if (answer.seq !== state.seq) return;
+  state.answered = answer.seq;
   state.result = answer.programs ? answer : null;
   if (answer.error) showMessage(['optionError', answer.error]);
   else if (answer.message) showMessage(['failed', answer.message]);
   else if (state.message && state.message[0] === 'optionError') showMessage(null);
   showResult();
-  document.dispatchEvent(new CustomEvent('tavorin-converted', { detail: { seq: answer.seq } }));
+  showBusy();
 }
 
 function album() {
@@ -199,6 +212,8 @@ function showResult() {
     showGauges(0);
     return;
   }
+  const picture = state.result.programs[state.selected];
+  $('name').placeholder = picture ? picture.name : '';
   preview2.putImageData(new ImageData(state.result.preview, 256, 128), 0, 0);
   preview4.imageSmoothingEnabled = false;
   preview4.drawImage($('preview2'), 0, 0, 512, 256);
@@ -282,3 +297,4 @@ zone.addEventListener('drop', (event) => {
 
 options();
 showLanguage();
+showBusy();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "library_phrases.h"
-#include "picture_format.h"
+#include "tavorin/picture_format.h"
 
 namespace tavorin::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "picture_format.h"
+#include "tavorin/picture_format.h"
 
 #include <cstring>
 
-namespace tavorin::cli {
+namespace tavorin {
 
 namespace {
 
@@ -176,4 +176,4 @@ PictureFormat sniffFormat(const std::uint8_t* data, std::size_t size) {
     return f;
 }
 
-}  // namespace tavorin::cli
+}  // namespace tavorin
