@@ -26,6 +26,7 @@
 #include "colour_space.h"
 #include "load_picture.h"
 #include "optimise.h"
+#include "perceptual_error.h"
 #include "program.h"
 #include "tavorin.h"
 #include "text_writer.h"
@@ -61,68 +62,15 @@ ScreenOptions optionsFor(const Way& way) {
     return o;
 }
 
-// A 127 x 63 image of linear colours, row-major.
-using Linear = std::vector<LinearRgb>;
-constexpr int kW = kScreenColumns, kH = kScreenRows;
+// The error of a screen against the frame it shows, in both lights.
+struct Errors {
+    double perceptual, linear;
+};
 
-Linear pictureLight(const Picture& picture, bool colour) {
-    Linear out(kW * kH);
-    for (int i = 0; i < kW * kH; ++i) {
-        const LinearRgb c = linearRgb(picture[i]);
-        const float l = luminance(c);
-        out[i] = colour ? c : LinearRgb{l, l, l};
-    }
-    return out;
-}
-
-// The screen placement: cell (x, y) shows pixel (x - 1, y - 1).
-Linear screenLight(const ScreenGrid& grid, bool colour) {
-    Linear out(kW * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const ColourCode code = grid[x + 1][y + 1];
-            LinearRgb c{1, 1, 1};
-            if (code != kBlank) c = colour ? linearRgb(kCellColours[code]) : LinearRgb{0, 0, 0};
-            out[y * kW + x] = c;
-        }
-    return out;
-}
-
-// Separable Gaussian of sigma one cell, cut at three; the weights that fall
-// outside the screen are left out and the rest renormalised.
-Linear blur(const Linear& in) {
-    constexpr int kReach = 3;
-    float weight[2 * kReach + 1];
-    for (int d = -kReach; d <= kReach; ++d) weight[d + kReach] = std::exp(-0.5f * d * d);
-    auto pass = [&](const Linear& from, bool across) {
-        Linear to(from.size());
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                LinearRgb sum{0, 0, 0};
-                float total = 0;
-                for (int d = -kReach; d <= kReach; ++d) {
-                    const int sx = across ? x + d : x, sy = across ? y : y + d;
-                    if (sx < 0 || sx >= kW || sy < 0 || sy >= kH) continue;
-                    const float w = weight[d + kReach];
-                    const LinearRgb& c = from[sy * kW + sx];
-                    sum = {sum.r + w * c.r, sum.g + w * c.g, sum.b + w * c.b};
-                    total += w;
-                }
-                to[y * kW + x] = {sum.r / total, sum.g / total, sum.b / total};
-            }
-        return to;
-    };
-    return pass(pass(in, true), false);
-}
-
-double blurredError(const Picture& picture, const ScreenGrid& grid, bool colour) {
-    const Linear a = blur(pictureLight(picture, colour)), b = blur(screenLight(grid, colour));
-    double sum = 0;
-    for (int i = 0; i < kW * kH; ++i) {
-        const double dr = a[i].r - b[i].r, dg = a[i].g - b[i].g, db = a[i].b - b[i].b;
-        sum += colour ? (dr * dr + dg * dg + db * db) / 3 : dr * dr;
-    }
-    return std::sqrt(sum / (kW * kH));
+Errors errorsOf(const Picture& picture, const ScreenGrid& grid, DisplayMode mode) {
+    const ErrorModel perceived(mode, Light::Perceptual), linear(mode, Light::Linear);
+    return {perceived.error(perceived.targetMap(picture, Placement::Screen), grid),
+            linear.error(linear.targetMap(picture, Placement::Screen), grid)};
 }
 
 // The median time of one conversion of the frame to its screen, in ms.
@@ -166,8 +114,8 @@ int main(int argc, char** argv) {
     cli::initDecoder(argv[0]);
     if (!pictures.empty()) fs::create_directories(pictures);
 
-    std::printf("%-12s %-11s %-18s | %10s %8s %8s | %9s %8s %8s | %8s %6s | %8s\n", "photo", "mode", "colours",
-                "statements", "bytes", "stored", "optimised", "bytes", "stored", "error", "ratio", "ms");
+    std::printf("%-12s %-11s %-18s | %10s %8s %8s | %9s %8s %8s | %10s %8s %6s | %8s\n", "photo", "mode", "colours",
+                "statements", "bytes", "stored", "optimised", "bytes", "stored", "perceptual", "linear", "ratio", "ms");
     bool met = true;
     std::string missed;
     double worstDitherCost = 0;
@@ -193,7 +141,8 @@ int main(int argc, char** argv) {
             const int optimisedStatements = writeOptimisedProgram(optimised, *grid);
             const std::size_t stored = storedSize(programLines(rowStatements(*grid), false));
             const std::size_t optimisedStored = storedSize(programLines(optimiseStatements(*grid), false));
-            const double error = blurredError(*picture, *grid, colour);
+            const Errors errors = errorsOf(*picture, *grid, way.mode);
+            const double error = errors.linear;
             const double ms = conversionMs(*picture, loaded.content, options);
             const bool isAnchor = way.dither == Dither::None && way.colours == ColourMatch::Rules;
             if (isAnchor) {
@@ -211,9 +160,9 @@ int main(int argc, char** argv) {
                     missed += " " + name + " " + way.name + ";";
                 }
             }
-            std::printf("%-12s %-11s %-18s | %10d %8zu %8zu | %9d %8zu %8zu | %8.4f %6.3f | %8.3f%s\n",
+            std::printf("%-12s %-11s %-18s | %10d %8zu %8zu | %9d %8zu %8zu | %10.4f %8.4f %6.3f | %8.3f%s\n",
                         name.c_str(), colour ? "colour" : "monochrome", way.name, statements, plain.str().size(),
-                        stored, optimisedStatements, optimised.str().size(), optimisedStored, error, ratio, ms,
+                        stored, optimisedStatements, optimised.str().size(), optimisedStored, errors.perceptual, error, ratio, ms,
                         verdict);
             if (!pictures.empty()) {
                 auto preview = std::make_unique<PreviewImage>();
