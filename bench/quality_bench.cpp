@@ -28,7 +28,7 @@
 #include "optimise.h"
 #include "perceptual_error.h"
 #include "program.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 using namespace tavorin;
