@@ -7,7 +7,7 @@
 
 #include "colour_space.h"
 #include "perceptual_error.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 using namespace tavorin;
 
