@@ -107,8 +107,14 @@ void diffuse(const SampleBuffer& samples, const CellArea& cells, const ScreenOpt
 
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid) {
+    std::unique_ptr<Picture> toned;
+    if (!options.tone.changesNothing()) {
+        toned = std::make_unique<Picture>(picture);
+        applyTone(options.tone, content, *toned);
+    }
+    const Picture& shown = toned ? *toned : picture;
     auto samples = std::make_unique<SampleBuffer>();
-    samplePicture(picture, *samples, options.placement);
+    samplePicture(shown, *samples, options.placement);
     for (int x = 1; x <= kSampledColumns; ++x)
         for (int y = 1; y <= kSampledRows; ++y) grid[x][y] = kBlank;
 
@@ -124,7 +130,8 @@ void renderScreen(const Picture& picture, const PixelArea& content, const Screen
                 grid[x][y] = nearestOklabColour(model(DisplayMode::Colour, Light::Perceptual).pixelValue(sampleAt(*samples, x, y)));
     } else {
         auto classified = std::make_unique<ScreenGrid>(grid);
-        classifyCells(*samples, options.mode, options.threshold, *classified);
+        const std::int32_t limit = options.automaticThreshold ? automaticThreshold(shown, content) : options.threshold;
+        classifyCells(*samples, options.mode, limit, *classified);
         for (int x = cells.x1; x <= cells.x2; ++x)
             for (int y = cells.y1; y <= cells.y2; ++y) grid[x][y] = (*classified)[x][y];
     }
