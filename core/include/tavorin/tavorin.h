@@ -262,7 +262,25 @@ struct ScreenOptions {
     Light light = Light::Perceptual;            // what dithering diffuses
     Tone tone;                                  // applied to the content first
     bool automaticThreshold = false;            // threshold from automaticThreshold()
+    friend bool operator==(const ScreenOptions&, const ScreenOptions&) = default;
 };
+
+// ---- Presets ------------------------------------------------------------
+
+// A preset chooses every picture option at once, for one kind of picture.
+// Drawing is the defaults (the window's screen); Photo fits, places, tones
+// and dithers a photo so that people recognise it, in a program that fits
+// the calculator.
+enum class Preset { Drawing, Photo };
+
+struct PictureSettings {
+    Fit fit = Fit::Stretch;
+    ScreenOptions screen;
+    bool optimise = false;  // the program of the fewest statements
+    friend bool operator==(const PictureSettings&, const PictureSettings&) = default;
+};
+
+PictureSettings presetSettings(Preset preset, DisplayMode mode);
 
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
