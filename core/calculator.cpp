@@ -3,7 +3,7 @@
 #include <charconv>
 #include <ostream>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 namespace tavorin {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calculator.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

@@ -1,7 +1,7 @@
 // Tavorin conversion core, the one header of it that the front ends use:
 // sampled colours to calculator colour codes, and colour codes to a GRAPH 65
 // drawing program, as text or as a CAT record. Pure C++ without I/O: the
-// front ends hand the bytes to replace_file.h. What the core uses inside
+// front ends hand the bytes to replace_file/replace_file.h. What the core uses inside
 // itself (the calculator's tokens, the text writer's steps, the optimiser,
 // colour spaces, error diffusion) lives in core/internal/.
 #pragma once
