@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

@@ -11,7 +11,7 @@
 #include "cat_reader.h"
 #include "picture_reader.h"
 #include "program_reader.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 using namespace tavorin;
 
