@@ -8,7 +8,7 @@ what=${1:-all}
 
 core="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libgraphicsmagick++1-dev graphicsmagick libcli11-dev fonts-dejavu-core
-      libseccomp-dev libwebp-dev"
+      libseccomp-dev libcap-dev libwebp-dev"
 # CPack's Debian generator runs dpkg-shlibdeps and file; the package's tests
 # run lintian and man.
 packaging="dpkg-dev file"
