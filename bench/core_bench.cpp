@@ -16,7 +16,7 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "synthetic_photo.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 using namespace tavorin;

@@ -18,7 +18,7 @@
 #include "statement_bound.h"
 #include "program_reader.h"
 #include "run_process.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;

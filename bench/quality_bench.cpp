@@ -27,7 +27,7 @@
 #include "load_picture.h"
 #include "optimise.h"
 #include "program.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 using namespace tavorin;

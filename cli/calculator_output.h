@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
 

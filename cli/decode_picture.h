@@ -8,7 +8,7 @@
 
 #include "load_error.h"
 #include "picture_format.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
 

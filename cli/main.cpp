@@ -22,7 +22,7 @@
 #include "picture_options.h"
 #include "preview_png.h"
 #include "replace_file.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace {
 

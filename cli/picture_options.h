@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "replace_file.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
 

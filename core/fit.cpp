@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

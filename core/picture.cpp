@@ -1,4 +1,4 @@
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 #include <algorithm>
 

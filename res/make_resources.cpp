@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace {
 

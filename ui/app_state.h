@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 // Control ids, which are also the command ids of WM_COMMAND.
 enum ControlId : int {

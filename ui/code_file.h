@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 // Written whole beside the target and moved over it: on failure an existing
 // file stays as it was and no partial file is left. Empty on success.

@@ -2,7 +2,7 @@
 // colours.
 #pragma once
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

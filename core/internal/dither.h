@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "colour_space.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

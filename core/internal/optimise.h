@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "program.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

@@ -21,7 +21,7 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "program_reader.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "temp_folder.h"
 #include "text_writer.h"
 

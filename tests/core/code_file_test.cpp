@@ -15,7 +15,7 @@
 #include "code_file.h"
 #include "folder_test.h"
 #include "replace_file.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 using namespace tavorin;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 namespace {

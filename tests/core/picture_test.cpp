@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 using namespace tavorin;
 

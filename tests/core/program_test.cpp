@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "program_reader.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 using namespace tavorin;

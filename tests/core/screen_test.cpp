@@ -7,7 +7,7 @@
 #include <string>
 
 #include "colour_space.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 using namespace tavorin;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace e2e {
 

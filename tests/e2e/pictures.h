@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace e2e {
 

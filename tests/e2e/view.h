@@ -10,7 +10,7 @@
 #include <string>
 
 #include "harness.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "tavorin_app.h"
 
 namespace tavorin {

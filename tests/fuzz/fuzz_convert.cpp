@@ -10,7 +10,7 @@
 
 #include "invariants.h"
 #include "load_picture.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 namespace {

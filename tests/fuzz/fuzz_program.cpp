@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "invariants.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "text_writer.h"
 
 // The harness's own loops take no part in the search: not traced.

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::fuzz {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "load_picture.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 int main(int argc, char** argv) {
     using namespace tavorin;

@@ -17,7 +17,7 @@
 
 #include "load_picture.h"
 #include "synthetic_photo.h"
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "temp_folder.h"
 
 using namespace tavorin;

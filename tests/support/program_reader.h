@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::test {
 

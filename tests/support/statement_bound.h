@@ -6,7 +6,7 @@
 // comes from a minimum cut), so this lives with the tests.
 #pragma once
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::test {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 #include "tavorin_app.h"
 
 namespace e2e {

@@ -3,7 +3,8 @@
 // been written and flushed to disk. On any failure the temporary file is
 // removed and an existing target is left exactly as it was.
 //
-// The platform parts live in replace_file_posix.cpp and replace_file_win32.cpp.
+// The platform parts live in replace_file_posix.cpp and replace_file_win32.cpp;
+// the conversion core knows nothing of files.
 #pragma once
 
 #include <functional>
