@@ -9,7 +9,7 @@ set -eu
 what=${1:-all}
 
 convert="cmake g++ make pkg-config libgraphicsmagick++1-dev libcli11-dev
-         libseccomp-dev libwebp-dev"
+         libseccomp-dev libcap-dev libwebp-dev"
 core="$convert libgtest-dev libgmock-dev libbenchmark-dev graphicsmagick
       fonts-dejavu-core"
 # CPack's Debian generator runs dpkg-shlibdeps and file; the package's tests
