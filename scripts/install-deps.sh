@@ -1,16 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Tavorin need.
 # As root it installs what is missing; otherwise it prints the command to run.
-#   scripts/install-deps.sh [core|package|windows|web|all]
-# The page's browser tests also need their npm packages (tests/web); those
-# are installed from the committed package-lock.json whenever npm is there.
+#   scripts/install-deps.sh [convert|core|package|windows|web|all]
+# convert is what building tavorin-convert alone needs (make run); core adds
+# the native tests and benchmarks; web the page (make web) and its browser
+# tests, whose npm packages (tests/web) are installed from the committed
+# package-lock.json.
 set -eu
 
 what=${1:-all}
 
-core="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libgraphicsmagick++1-dev graphicsmagick libcli11-dev fonts-dejavu-core
-      libseccomp-dev libwebp-dev"
+convert="cmake g++ make pkg-config libgraphicsmagick++1-dev libcli11-dev
+         libseccomp-dev libcap-dev libwebp-dev"
+core="$convert libgtest-dev libgmock-dev libbenchmark-dev graphicsmagick
+      fonts-dejavu-core"
 # CPack's Debian generator runs dpkg-shlibdeps and file; the package's tests
 # run lintian and man.
 packaging="dpkg-dev file"
@@ -24,12 +27,13 @@ web="emscripten node-acorn nodejs chromium"
 command -v npm >/dev/null 2>&1 || web="$web npm"
 
 case "$what" in
+  convert) want="$convert" ;;
   core) want="$core" ;;
   package) want="$core $packaging $web" ;;
   windows) want="$windows" ;;
   web) want="$web" ;;
   all) want="$core $packaging $checks $windows $web" ;;
-  *) echo "usage: $0 [core|package|windows|web|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [convert|core|package|windows|web|all]" >&2; exit 2 ;;
 esac
 
 needs_i386=no

@@ -41,13 +41,14 @@ export function check(condition, message) {
 }
 
 // The browser, stopped by its handle when the test ends, however it ends.
-export async function withBrowser(use) {
+// `allow` names the other addresses a test may ask for (its own server).
+export async function withBrowser(use, { allow = () => false } = {}) {
   const browser = await chromium.launch({ executablePath: process.env.TAVORIN_CHROMIUM || '/usr/bin/chromium' });
   const offMachine = [];
   try {
     const context = await browser.newContext({ acceptDownloads: true });
     context.on('request', (request) => {
-      if (!/^(file|blob|data):/.test(request.url())) offMachine.push(request.url());
+      if (!/^(file|blob|data):/.test(request.url()) && !allow(request.url())) offMachine.push(request.url());
     });
     const ok = await use(context);
     check(offMachine.length === 0, `the page requested ${offMachine.join(', ')}`);
@@ -94,6 +95,9 @@ export class PageDriver {
         return btoa(text);
       };
       globalThis.fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      // What the page's content policy stopped before it became a request.
+      globalThis.blocked = [];
+      document.addEventListener('securitypolicyviolation', (event) => blocked.push(event.blockedURI));
     });
     await driver.page.goto(url);
     await driver.idle();
@@ -107,6 +111,8 @@ export class PageDriver {
   async idle() {
     await this.page.waitForFunction(() => document.body.dataset.state === 'idle', null, { timeout: 60000 });
     check(this.errors.length === 0, `the page threw: ${this.errors.join('; ')}`);
+    const blocked = await this.page.evaluate(() => globalThis.blocked);
+    check(blocked.length === 0, `the page tried to load ${blocked.join(', ')}`);
   }
 
   async choose(paths) {
