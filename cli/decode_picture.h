@@ -13,7 +13,7 @@
 
 namespace tavorin::cli {
 
-enum class Resample { Box, Nearest };
+using tavorin::Resample;
 
 // Sides and areas past these are refused from the header, before any pixel
 // is decoded.
