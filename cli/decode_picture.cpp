@@ -4,11 +4,13 @@
 #include <webp/demux.h>
 
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "library_phrases.h"
+#include "unused_text.h"
 
 namespace tavorin::cli {
 
@@ -286,6 +288,11 @@ LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const Pict
     LoadOutcome outcome;
     handlerWarning.clear();
     try {
+        std::vector<std::uint8_t> kept;
+        if (withoutUnusedText(data, size, format, kept)) {
+            data = kept.data();
+            size = kept.size();
+        }
         Magick::Image image;
         if (!readImage(data, size, format, resample, image, outcome.warning, outcome.error)) return outcome;
         if (outcome.warning.empty()) outcome.warning = handlerWarning;

@@ -674,6 +674,47 @@ TEST_F(Hostile, LibraryChatterNeverReachesTheTerminal) {
     }
 }
 
+// Text and comments that nothing uses are not inflated or kept: 150 zTXt
+// chunks that inflate to 8 MB each pass within the default time limit, and
+// a 100 MB GIF comment within the 256 MB cap. Both give the picture itself.
+TEST_F(Hostile, UnusedTextAndCommentsCostNothing) {
+    const Bytes png = encoded("PNG"), gif = encoded("GIF");
+    const Bytes eightMiB(8u << 20, '\0');
+    Bytes packed(compressBound(eightMiB.size()), '\0');
+    uLongf length = packed.size();
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(eightMiB.data()),
+              eightMiB.size(), 9);
+    packed.resize(length);
+    Bytes texts;
+    for (int i = 0; i < 150; ++i) texts += pngChunk("zTXt", Bytes("Comment\0\0", 9) + packed);
+    Bytes comment("!\xfe", 2);
+    for (std::size_t i = 0; i < (100u << 20) / 255; ++i) comment += '\xff' + Bytes(255, 'c');
+    comment += '\0';
+    const std::size_t ihdrEnd = 8 + 25;
+    struct Case {
+        const char* name;
+        Bytes plain, withText;
+    };
+    const Case cases[] = {
+        {"texts.png", png, Bytes(png).insert(ihdrEnd, texts)},
+        {"comment.gif", gif, Bytes(gif).insert(gifImage(gif), comment)},
+    };
+    const std::string output = dir_ / "out.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string programs[2];
+        for (const Bytes* bytes : {&c.plain, &c.withText}) {
+            const Outcome o = convertBytes(c.name, *bytes);
+            EXPECT_EQ(o.how, Handled::Converted) << o.run.describe();
+            runConverter({"-q", "-o", output, dir_ / c.name});
+            programs[bytes == &c.withText] = readBytes(output);
+            fs::remove(output);
+        }
+        EXPECT_EQ(programs[0], programs[1]);
+        EXPECT_NE(programs[0], "");
+    }
+}
+
 // A PNM's width and height are plain numbers; a sign or a number past any
 // side is no size, where the library read "-5" as 5.
 TEST_F(Hostile, PnmSizesThatAreNoNumbersAreRefused) {
