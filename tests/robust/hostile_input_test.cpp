@@ -756,6 +756,28 @@ TEST_F(Hostile, MessagesStayOneLineWhateverTheName) {
               "tavorin-convert: tab\\there\\x1b[2J.bmp: No such file or directory\n"
               "tavorin-convert: '': no file name given\n"
               "tavorin-convert: /proc/self/status: not an image the decoder knows\n");
+
+    // What a terminal acts on beyond the C0 controls: C1 controls as bytes
+    // and as UTF-8, text direction overrides and marks, a line separator,
+    // bytes that are no UTF-8. Other characters stay as they are.
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"csi\x9b" "2J.bmp", "csi\\x9b2J.bmp"},
+        {"csi\xc2\x9b" "2J.bmp", "csi\\u009b2J.bmp"},
+        {"gpj.\xe2\x80\xae" "exe.bmp", "gpj.\\u202eexe.bmp"},
+        {"isolate\xe2\x81\xa6.bmp", "isolate\\u2066.bmp"},
+        {"mark\xe2\x80\x8f.bmp", "mark\\u200f.bmp"},
+        {"two\xe2\x80\xa8lines.bmp", "two\\u2028lines.bmp"},
+        {"latin-1 caf\xe9.bmp", "latin-1 caf\\xe9.bmp"},
+        {"overlong \xc0\xaf.bmp", "overlong \\xc0\\xaf.bmp"},
+        {"caf\xc3\xa9 \xe6\x97\xa5.bmp", "caf\xc3\xa9 \xe6\x97\xa5.bmp"},
+    };
+    for (const Case& c : cases) {
+        const robust::Run run = runConverter({"-q", c.name});
+        EXPECT_EQ(run.err, "tavorin-convert: " + c.shown + ": No such file or directory\n") << c.shown;
+    }
 }
 
 }  // namespace
