@@ -29,7 +29,8 @@ TEST(LibraryPhrases, EachKnownPhraseBecomesAPlainReason) {
         {"Memory allocation failed ()", "decoding needed more than  MiB"},
         {"png_pixels array exceeds MemoryResource ()", "decoding needed more than  MiB"},
         {"Unable to extend pixel cache (No space left)", "decoding needed more than  MiB"},
-        {"Backing store not supported ()", "uses a feature the decoder does not support"},
+        {"Backing store not supported ()", "decoding needed more than  MiB"},
+        {"No data returned (big.webp) [Cannot allocate memory]", "decoding needed more than  MiB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(libraryError(c.library, LoadError::Kind::Damaged)), c.plain) << c.library;

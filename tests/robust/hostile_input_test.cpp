@@ -415,6 +415,41 @@ TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
     }
 }
 
+// A picture that needs more memory than there is says so, with the figure,
+// whatever the decoder's own words: libjpeg's need of a "backing store" for
+// a large progressive picture, libwebp's "no data" when its buffer cannot
+// be had (under the 256 MB cap of these runs).
+TEST_F(Hostile, RunningOutOfMemoryIsNamedSo) {
+    Bytes webp = encoded("WEBP");
+    ASSERT_EQ(webp.substr(12, 4), "VP8 ");
+    webp[26] = static_cast<char>(16383 & 0xff);
+    webp[27] = static_cast<char>(16383 >> 8);
+    webp[28] = static_cast<char>(15000 & 0xff);
+    webp[29] = static_cast<char>(15000 >> 8);
+    Limits roomy;
+    roomy.addressSpace = 8ULL << 30;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Limits limits;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"progressive.jpg", jpegResized(encoded("JPEG", true), 20000, 12000), {}, "decoding needed more than "},
+        {"progressive.jpg", jpegResized(encoded("JPEG", true), 20000, 12000), roomy,
+         "decoding needed more than 1024 MiB"},
+        {"large.webp", webp, {}, "decoding needed more than "},
+    };
+    for (const Case& c : cases) {
+        if (kSanitized && c.limits.addressSpace != roomy.addressSpace) continue;  // no memory cap there
+        SCOPED_TRACE(c.name);
+        const Outcome o = convertBytes(c.name, c.bytes, c.limits);
+        EXPECT_EQ(o.how, Handled::Refused);
+        EXPECT_EQ(o.reason.rfind(c.reason, 0), 0u) << o.reason;
+        EXPECT_EQ(o.reason.substr(o.reason.size() - 4), " MiB") << o.reason;
+    }
+}
+
 // The largest sides allowed, and a photo-sized picture of noise, convert
 // within the 256 MB cap, whatever the number of cores.
 TEST_F(Hostile, LargePicturesConvertWithinTheCap) {
