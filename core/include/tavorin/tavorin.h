@@ -150,9 +150,10 @@ ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& setti
 inline constexpr std::size_t kMaxProgramName = 8;
 bool isProgramName(std::string_view name);
 
-// A program name made from any text (a file's name without its extension):
-// letters in capitals, every other character but a digit dropped, cut to 8;
-// "PICTURE" when nothing is left.
+// A program name made from any text (a file's name without its extension,
+// UTF-8 or else Latin-1): letters in capitals, accented Latin letters as
+// their base letters (É as E, Æ as AE, ß as SS), every other character but
+// a digit dropped, cut to 8; "PICTURE" when nothing is left.
 std::string programNameFrom(std::string_view text);
 
 // The names made unique, in order: a name met before gets the smallest
