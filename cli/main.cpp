@@ -233,7 +233,8 @@ unsigned processors() {
 bool convertAll(const Options& opt, cli::OutputPlan& plan) {
     const std::size_t count = opt.images.size();
     std::vector<std::string> refusals;
-    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview}));
+    for (const std::string& image : opt.images)
+        refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
 
     const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
     cli::DecoderPool decoders(jobs, opt.limits);
