@@ -1,37 +1,35 @@
-#include "load_picture.h"
+#include "image/load_picture.h"
 
 #include <unistd.h>
 
 #include <vector>
 
-#include "file_reader.h"
+#include "image/file_reader.h"
 
 namespace tavorin::cli {
 
-LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture, Fit fit) {
-    LoadOutcome outcome;
-    const int fd = openPictureFile(path, outcome.error);
-    if (fd < 0) return outcome;
-    std::vector<std::uint8_t> bytes;
-    const bool read = readPictureFile(fd, bytes, outcome.error);
-    close(fd);
-    if (!read) return outcome;
-    return loadPicture(bytes.data(), bytes.size(), resample, picture, fit);
+Expected<Loaded> loadPicture(const std::string& path, const LoadRequest& request, Picture& picture) {
+    const Expected<int> fd = openPictureFile(path);
+    if (!fd) return fd.failure();
+    Expected<Loaded> loaded = loadPictureFrom(*fd, request, picture);
+    close(*fd);
+    return loaded;
 }
 
-LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture, Fit fit) {
-    LoadOutcome outcome;
-    if (size == 0) {
-        outcome.error = {LoadError::Kind::Unreadable, "empty file"};
-        return outcome;
-    }
+Expected<Loaded> loadPictureFrom(int fd, const LoadRequest& request, Picture& picture,
+                                 const FormatKnown& formatKnown) {
+    const Expected<std::vector<std::uint8_t>> bytes = readPictureFile(fd);
+    if (!bytes) return bytes.failure();
+    return loadPicture(bytes->data(), bytes->size(), request, picture, formatKnown);
+}
+
+Expected<Loaded> loadPicture(const std::uint8_t* data, std::size_t size, const LoadRequest& request,
+                             Picture& picture, const FormatKnown& formatKnown) {
+    if (size == 0) return Failure{Failure::Kind::Unreadable, "empty file"};
     const PictureFormat format = sniffFormat(data, size);
-    if (!format.name) {
-        outcome.error = {LoadError::Kind::NotAPicture, ""};
-        return outcome;
-    }
-    return decodePicture(data, size, format, resample, picture, fit);
+    if (!format.name) return Failure{Failure::Kind::NotAPicture, ""};
+    if (formatKnown) formatKnown(format);
+    return decodePicture(data, size, format, request, picture);
 }
 
 }  // namespace tavorin::cli

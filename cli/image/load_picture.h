@@ -1,20 +1,29 @@
-// Loading a picture file in this process: read, recognise, decode. The
-// converter does the same in a sandboxed child (decode_sandbox.h).
+// Loading a picture file: read, recognise, decode. The converter's sandboxed
+// decoding children (decode_sandbox.h) run this same loader on the file the
+// parent opened for them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "decode_picture.h"
+#include "failure.h"
+#include "image/decode_picture.h"
 
 namespace tavorin::cli {
 
-LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture,
-                        Fit fit = Fit::Stretch);
+// Called once the file's format is known, before it is decoded.
+using FormatKnown = std::function<void(const PictureFormat&)>;
+
+Expected<Loaded> loadPicture(const std::string& path, const LoadRequest& request, Picture& picture);
+
+// The same from an open file, read from where it stands; the caller closes it.
+Expected<Loaded> loadPictureFrom(int fd, const LoadRequest& request, Picture& picture,
+                                 const FormatKnown& formatKnown = {});
 
 // The same from the bytes of a file already in memory.
-LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture, Fit fit = Fit::Stretch);
+Expected<Loaded> loadPicture(const std::uint8_t* data, std::size_t size, const LoadRequest& request,
+                             Picture& picture, const FormatKnown& formatKnown = {});
 
 }  // namespace tavorin::cli
