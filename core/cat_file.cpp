@@ -11,12 +11,12 @@ namespace {
 
 bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
+}  // namespace
+
 void writeCrLf(std::ostream& out, std::string_view text) {
     out << text;
     out.write("\r\n", 2);
 }
-
-}  // namespace
 
 bool isProgramName(std::string_view name) {
     if (name.empty() || name.size() > kMaxProgramName) return false;

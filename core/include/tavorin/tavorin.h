@@ -109,25 +109,40 @@ std::string programText(const ScreenGrid& grid);
 // ---- Program files as the command line writes them -----------------------
 
 enum class ProgramFormat {
-    Text,  // the program's text
-    Cat,   // one record of a CAT transfer file, for the calculator's link software
+    Text,           // the program's text
+    Cat,            // one record of a CAT transfer file, for the calculator's link software
+    PictureRecord,  // one picture record of a CAT file: the screen itself, for a Picture memory
 };
+
+// The calculator's Picture memories are numbered 1..6.
+inline constexpr int kPictureMemories = 6;
+inline constexpr bool isPictureMemory(int n) { return n >= 1 && n <= kPictureMemories; }
 
 struct ProgramSettings {
     ProgramFormat format = ProgramFormat::Text;
     bool setup = false;     // first the statements that make one graph unit one pixel
     bool optimise = false;  // the fewest statements, and among those the fewest bytes
+    int storePicture = 0;   // 1..6: the program ends with "StoPict n"; 0: it does not
+    int pictureMemory = 1;  // ProgramFormat::PictureRecord: the Picture memory the record fills
 };
 
 struct ProgramFile {
     std::string bytes;            // the file's contents
     int statements = 0;           // drawing statements, the set-up not counted
-    std::size_t storedSize = 0;   // bytes the program takes in the calculator's memory
+    std::size_t storedSize = 0;   // bytes the program (or picture) takes in the calculator's memory
+    int pictureMemory = 0;        // the Picture memory of a picture record; 0 for a program
 };
 
+// What a Picture memory takes on the calculator, whatever it shows: about
+// 4 KiB, the four sheets of one bit a pixel for the 128 x 64 screen.
+inline constexpr std::size_t kPictureStoredSize = 4 * 1024;
+
 // The program for grid in settings' form; for ProgramFormat::Cat its record
-// is named name, which must satisfy isProgramName. With the default settings
-// the bytes are programText's.
+// is named name, which must satisfy isProgramName. For ProgramFormat::PictureRecord
+// the record holds the screen cells (x 1..127, y 1..63) as Picture memory
+// settings.pictureMemory (which must satisfy isPictureMemory) and the other
+// settings do not count; storePicture must be 0 or satisfy isPictureMemory.
+// With the default settings the bytes are programText's.
 ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings,
                             std::string_view name = {});
 
