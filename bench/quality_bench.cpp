@@ -28,7 +28,6 @@
 #include "optimise.h"
 #include "program.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -188,9 +187,9 @@ int main(int argc, char** argv) {
             const ScreenOptions options = optionsFor(way);
             auto grid = std::make_unique<ScreenGrid>();
             renderScreen(*picture, loaded->content, options, *grid);
-            std::ostringstream plain, optimised;
-            const int statements = writeProgram(plain, *grid);
-            const int optimisedStatements = writeOptimisedProgram(optimised, *grid);
+            const ProgramFile plain = makeProgramFile(*grid, {});
+            const ProgramFile optimised = makeProgramFile(*grid, {.optimise = true});
+            const int statements = plain.statements, optimisedStatements = optimised.statements;
             const std::size_t stored = storedSize(programLines(rowStatements(*grid), false));
             const std::size_t optimisedStored = storedSize(programLines(optimiseStatements(*grid), false));
             const double error = blurredError(*picture, *grid, colour);
@@ -212,8 +211,8 @@ int main(int argc, char** argv) {
                 }
             }
             std::printf("%-12s %-11s %-18s | %10d %8zu %8zu | %9d %8zu %8zu | %8.4f %6.3f | %8.3f%s\n",
-                        name.c_str(), colour ? "colour" : "monochrome", way.name, statements, plain.str().size(),
-                        stored, optimisedStatements, optimised.str().size(), optimisedStored, error, ratio, ms,
+                        name.c_str(), colour ? "colour" : "monochrome", way.name, statements, plain.bytes.size(),
+                        stored, optimisedStatements, optimised.bytes.size(), optimisedStored, error, ratio, ms,
                         verdict);
             if (!pictures.empty()) {
                 auto preview = std::make_unique<PreviewImage>();

@@ -103,7 +103,8 @@ struct Statement {
 // every run of one colour in a row, rows from the top, left to right; a
 // single blue cell is "Plot x,y", anything else an F-Line (a single green or
 // orange cell one with both ends on it, since "Plot" carries no colour).
-// The bytes of a program file, each statement ended by CR LF.
+// The bytes of a program file, each statement ended by CR LF: the
+// Create-code file, makeProgramFile(grid, {}).bytes.
 std::string programText(const ScreenGrid& grid);
 
 // ---- Program files as the command line writes them -----------------------
@@ -142,7 +143,7 @@ inline constexpr std::size_t kPictureStoredSize = 4 * 1024;
 // the record holds the screen cells (x 1..127, y 1..63) as Picture memory
 // settings.pictureMemory (which must satisfy isPictureMemory) and the other
 // settings do not count; storePicture must be 0 or satisfy isPictureMemory.
-// With the default settings the bytes are programText's.
+// With the default settings the bytes are programText's: one writer for both.
 ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings,
                             std::string_view name = {});
 
