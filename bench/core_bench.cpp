@@ -16,6 +16,7 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "synthetic_photo.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;

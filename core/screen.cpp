@@ -6,6 +6,7 @@
 
 #include "colour_space.h"
 #include "dither.h"
+#include "picture.h"
 
 namespace tavorin {
 

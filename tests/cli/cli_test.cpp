@@ -21,6 +21,7 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "program_reader.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
 

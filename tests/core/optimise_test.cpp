@@ -21,6 +21,7 @@
 #include "statement_bound.h"
 #include "program_reader.h"
 #include "replace_file.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
 

@@ -10,6 +10,7 @@
 
 #include "invariants.h"
 #include "image/load_picture.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 namespace {
