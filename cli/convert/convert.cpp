@@ -147,7 +147,7 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
 void convertAll(const Options& opt, OutputPlan& plan, const std::function<void(const Report&)>& print) {
     const std::size_t count = opt.images.size();
     std::vector<std::optional<Failure>> refusals;
-    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview}));
+    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
     const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
     DecoderPool decoders(jobs, opt.limits);
     runInOrder<Report>(

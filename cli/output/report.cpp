@@ -1,26 +1,11 @@
 #include "output/report.h"
 
+#include "output/message_text.h"
 #include "program_name.h"
 
 namespace tavorin::cli {
 
 namespace {
-
-// Control characters (in a file name, say) escaped, so that every message
-// stays one line.
-std::string oneLine(const std::string& text) {
-    std::string s;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            s += c;
-            continue;
-        }
-        static const char hex[] = "0123456789abcdef";
-        s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
-    }
-    return s + '\n';
-}
 
 std::string about(const std::string& file, const std::string& what) {
     return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + what);

@@ -40,7 +40,7 @@ struct Report {
 };
 
 // The report's lines for standard error, each ended by a newline and kept
-// one line (control characters escaped). quiet: only the failures.
+// one line (oneLine). quiet: only the failures.
 std::string reportText(const Report& report, bool quiet);
 
 }  // namespace tavorin::cli
