@@ -1,4 +1,4 @@
-#include "decode_picture.h"
+#include "image/decode_picture.h"
 
 #include <Magick++.h>
 #include <webp/demux.h>
@@ -7,18 +7,19 @@
 #include <vector>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "library_phrases.h"
-#include "unused_text.h"
-#include "viewed_layout.h"
+#include "image/library_phrases.h"
+#include "image/unused_text.h"
+#include "image/viewed_layout.h"
 
 namespace tavorin::cli {
 
 namespace {
 
-using Kind = LoadError::Kind;
+using Kind = Failure::Kind;
 
 // What the library reports through its handlers rather than through the
 // exceptions of one call: the first warning of the picture being decoded.
@@ -45,19 +46,19 @@ __attribute__((noreturn)) void onFatal(const MagickLib::ExceptionType, const cha
 
 std::string memoryMiB() { return std::to_string(kMaxDecoderMemory >> 20); }
 
-LoadError memoryError() { return {Kind::NeedsMemory, memoryMiB()}; }
+Failure memoryError() { return {Kind::NeedsMemory, memoryMiB()}; }
 
-LoadError decoderError(const Magick::Exception& e) {
+Failure decoderError(const Magick::Exception& e) {
     if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) return {Kind::NotAPicture, ""};
     // The library's own text names its command-line options; ours is plainer.
     if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e))
         return memoryError();
-    LoadError error = libraryError(e.what(), Kind::Damaged);
+    Failure error = libraryError(e.what(), Kind::Damaged);
     if (error.kind == Kind::NeedsMemory) error.detail = memoryMiB();
     return error;
 }
 
-LoadError sizeError(unsigned long long w, unsigned long long h) {
+Failure sizeError(unsigned long long w, unsigned long long h) {
     std::string text = "picture of ";
     text.append(std::to_string(w)).append(" x ").append(std::to_string(h)).append(" exceeds the limit of ");
     if (w > kMaxSide || h > kMaxSide) return {Kind::TooLarge, text.append(std::to_string(kMaxSide)).append(" pixels a side")};
@@ -98,57 +99,42 @@ bool animatedWebp(const std::uint8_t* data, std::size_t size) {
     return size > 20 && std::memcmp(data + 12, "VP8X", 4) == 0 && (data[20] & 0x02);
 }
 
-bool firstWebpFrame(const std::uint8_t* data, std::size_t size, Magick::Image& image, LoadError& error) {
+std::optional<Failure> firstWebpFrame(const std::uint8_t* data, std::size_t size, Magick::Image& image) {
     WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    if (!WebPAnimDecoderOptionsInit(&options)) return Failure{Kind::Damaged, ""};
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     const WebPData webp{data, size};
     std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&webp, &options),
                                                                           WebPAnimDecoderDelete);
     WebPAnimInfo info;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
-        error = {Kind::Damaged, "its animation is not valid"};
-        return false;
-    }
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) return Failure{Kind::Damaged, "its animation is not valid"};
     std::uint8_t* rgba = nullptr;
     int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp)) {
-        error = {Kind::Damaged, "its first frame cannot be decoded"};
-        return false;
-    }
+    if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp))
+        return Failure{Kind::Damaged, "its first frame cannot be decoded"};
     image.read(info.canvas_width, info.canvas_height, "RGBA", Magick::CharPixel, rgba);
-    return true;
+    return std::nullopt;
 }
 
-// Reads the picture whole, or shrunk on load: returns false with `error` set
-// when it is refused.
-bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& format, Resample resample,
-               Magick::Image& image, std::string& warning, LoadError& error) {
+// Reads the picture whole, or shrunk on load; the failure when it is refused.
+std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
+                                 Resample resample, Magick::Image& image, std::string& warning) {
     const char* name = format.name;
     const bool jpeg = std::strcmp(name, "JPEG") == 0;
-    if (format.sizeInvalid) {
-        error = {Kind::Damaged, "its header gives no valid width and height"};
-        return false;
-    }
-    if (format.sizeKnown && !withinLimits(format.width, format.height)) {
-        error = sizeError(format.width, format.height);
-        // The header reader of a GIF or TIFF may see a different size than
-        // the library's (a logical screen, another directory): it decides.
-        if (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0) return false;
-    }
+    if (format.sizeInvalid) return Failure{Kind::Damaged, "its header gives no valid width and height"};
+    // The header reader of a GIF or TIFF may see a different size than the
+    // library's (a logical screen, another directory): it decides.
+    if (format.sizeKnown && !withinLimits(format.width, format.height) &&
+        (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0))
+        return sizeError(format.width, format.height);
     // libwebp says only that it returned no data when its buffer cannot be
     // had; whether the picture's buffers fit is asked first.
-    if (std::strcmp(name, "WEBP") == 0 && format.sizeKnown && !roomFor(format.width * format.height)) {
-        error = memoryError();
-        return false;
-    }
+    if (std::strcmp(name, "WEBP") == 0 && format.sizeKnown && !roomFor(format.width * format.height))
+        return memoryError();
     if (std::strcmp(name, "WEBP") == 0 && animatedWebp(data, size)) {
-        if (!format.sizeKnown) {
-            error = {Kind::Damaged, "its header is not valid"};
-            return false;
-        }
-        return firstWebpFrame(data, size, image, error);
+        if (!format.sizeKnown) return Failure{Kind::Damaged, "its header is not valid"};
+        return firstWebpFrame(data, size, image);
     }
 
     const Magick::Blob blob(data, size);
@@ -166,10 +152,7 @@ bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& 
         }
         w = image.columns();
         h = image.rows();
-        if (!withinLimits(w, h)) {
-            error = sizeError(w, h);
-            return false;
-        }
+        if (!withinLimits(w, h)) return sizeError(w, h);
     }
 
     // Shrink on load: a JPEG can be decoded straight at a fraction of its
@@ -193,15 +176,13 @@ bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& 
         // JPEG's segments, which many cameras and editors leave before
         // the end marker, cost no pixel: that picture is whole.
         const std::string message = libraryWarning(corrupt.what());
-        if (message.find("extraneous bytes before marker") == std::string::npos) {
-            error = libraryError(corrupt.what(), Kind::Damaged);
-            return false;
-        }
+        if (message.find("extraneous bytes before marker") == std::string::npos)
+            return libraryError(corrupt.what(), Kind::Damaged);
         warning = message;
     } catch (const Magick::Warning& other) {
         if (!libraryChatter(other.what())) warning = libraryWarning(other.what());
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -243,11 +224,10 @@ namespace {
 // composes it onto white; the page does the same with the browser's pixels.
 // Row by row, so that a large picture needs no second full-size copy. Sets
 // where the picture lies.
-bool resampleIntoFrame(const Magick::Image& image, Resample resample, Fit fit, Picture& picture,
-                       PixelArea& content) {
+bool resampleIntoFrame(const Magick::Image& image, const LoadRequest& request, Picture& picture, PixelArea& content) {
     const unsigned long w = image.columns(), h = image.rows();
     const bool matte = image.matte();
-    FrameBuilder frame(w, h, fit, resample);
+    FrameBuilder frame(w, h, request.fit, request.resample);
     std::vector<std::uint8_t> rgba(4 * w);
     for (unsigned long y = 0; y < h; ++y) {
         const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<long>(y), w, 1);
@@ -267,9 +247,9 @@ bool resampleIntoFrame(const Magick::Image& image, Resample resample, Fit fit, P
 
 }  // namespace
 
-LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture, Fit fit, Orientation orientation) {
-    LoadOutcome outcome;
+Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
+                               const LoadRequest& request, Picture& picture) {
+    Loaded loaded;
     handlerWarning.clear();
     try {
         std::vector<std::uint8_t> kept;
@@ -278,35 +258,26 @@ LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const Pict
             size = kept.size();
         }
         Magick::Image image;
-        if (!readImage(data, size, format, resample, image, outcome.warning, outcome.error)) return outcome;
-        if (outcome.warning.empty()) outcome.warning = handlerWarning;
-        if (image.columns() == 0 || image.rows() == 0) {
-            outcome.error = {Kind::Damaged, "no picture in the file"};
-            return outcome;
-        }
+        if (auto refused = readImage(data, size, format, request.resample, image, loaded.warning)) return *refused;
+        if (loaded.warning.empty()) loaded.warning = handlerWarning;
+        if (image.columns() == 0 || image.rows() == 0) return Failure{Kind::Damaged, "no picture in the file"};
 
-        if (std::strcmp(format.name, "GIF") == 0 && !placeOnLogicalScreen(image, outcome.error)) return outcome;
-        if (orientation == Orientation::Apply) applyOrientation(image, data, size, format);
+        if (std::strcmp(format.name, "GIF") == 0)
+            if (auto refused = placeOnLogicalScreen(image)) return *refused;
+        if (request.orientation == Orientation::Apply) applyOrientation(image, data, size, format);
 
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);
 
-        if (!resampleIntoFrame(image, resample, fit, picture, outcome.content)) {
-            outcome.error = {Kind::Damaged, "no pixels"};
-            return outcome;
-        }
+        if (!resampleIntoFrame(image, request, picture, loaded.content)) return Failure{Kind::Damaged, "no pixels"};
     } catch (const Magick::Exception& e) {
-        outcome.error = decoderError(e);
-        return outcome;
+        return decoderError(e);
     } catch (const std::bad_alloc&) {
-        outcome.error = memoryError();
-        return outcome;
+        return memoryError();
     } catch (const std::exception& e) {
-        outcome.error = {Kind::Damaged, e.what()};
-        return outcome;
+        return Failure{Kind::Damaged, e.what()};
     }
-    outcome.ok = true;
-    return outcome;
+    return loaded;
 }
 
 }  // namespace tavorin::cli

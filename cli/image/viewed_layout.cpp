@@ -1,9 +1,9 @@
-#include "viewed_layout.h"
+#include "image/viewed_layout.h"
 
 #include <cstring>
 #include <string>
 
-#include "decode_picture.h"
+#include "image/decode_picture.h"
 
 namespace tavorin::cli {
 
@@ -63,22 +63,20 @@ void applyOrientation(Magick::Image& image, const std::uint8_t* file, std::size_
     image.autoOrient();
 }
 
-bool placeOnLogicalScreen(Magick::Image& image, LoadError& error) {
+std::optional<Failure> placeOnLogicalScreen(Magick::Image& image) {
     const Magick::Geometry page = image.page();
     const unsigned long w = page.width(), h = page.height();
     const long x = page.xNegative() ? -static_cast<long>(page.xOff()) : static_cast<long>(page.xOff());
     const long y = page.yNegative() ? -static_cast<long>(page.yOff()) : static_cast<long>(page.yOff());
-    if (w == 0 || h == 0 || (w == image.columns() && h == image.rows() && x == 0 && y == 0)) return true;
-    if (w > kMaxSide || h > kMaxSide || static_cast<unsigned long long>(w) * h > kMaxPixels) {
-        error = {LoadError::Kind::TooLarge, "logical screen of " + std::to_string(w) + " x " + std::to_string(h) +
-                                                " exceeds the limit of the converter"};
-        return false;
-    }
+    if (w == 0 || h == 0 || (w == image.columns() && h == image.rows() && x == 0 && y == 0)) return std::nullopt;
+    if (w > kMaxSide || h > kMaxSide || static_cast<unsigned long long>(w) * h > kMaxPixels)
+        return Failure{Failure::Kind::TooLarge, "logical screen of " + std::to_string(w) + " x " + std::to_string(h) +
+                                                    " exceeds the limit of the converter"};
     Magick::Image screen(Magick::Geometry(w, h), Magick::Color("white"));
     screen.composite(image, x, y, Magick::OverCompositeOp);
     screen.page(Magick::Geometry(w, h));
     image = screen;
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace tavorin::cli

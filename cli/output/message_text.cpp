@@ -1,4 +1,4 @@
-#include "message_text.h"
+#include "output/message_text.h"
 
 namespace tavorin::cli {
 

@@ -1,4 +1,4 @@
-#include "output_plan.h"
+#include "output/output_plan.h"
 
 #include <sys/stat.h>
 
@@ -57,8 +57,14 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string alreadyExists(const std::string& role, const std::string& path) {
-    return role + " " + path + " already exists (use --force to replace it)";
+Failure alreadyExists(const std::string& role, const std::string& path) {
+    return {Failure::Kind::Exists, role + " " + path};
+}
+
+Failure refused(const std::string& why) { return {Failure::Kind::Refused, why}; }
+
+Failure cannotWrite(const std::string& path, const std::string& why) {
+    return {Failure::Kind::CannotWrite, path + ": " + why};
 }
 
 }  // namespace
@@ -68,47 +74,47 @@ OutputPlan::OutputPlan(const std::vector<std::string>& pictures, bool force) : f
         for (const std::string& key : identify(picture)) pictures_.emplace(key, picture);
 }
 
-std::string OutputPlan::check(const std::string& picture, const std::string& role, const std::string& path,
-                              bool named, const Identity& identity, const Identity* program) const {
+std::optional<Failure> OutputPlan::check(const std::string& picture, const std::string& role,
+                                         const std::string& path, bool named, const Identity& identity,
+                                         const Identity* program) const {
     const std::string what = role + " " + path;
-    if (meet(identity, identify(picture))) return what + " is the picture itself";
-    if (owner(identity, pictures_)) return what + " is one of the pictures to convert";
-    if (program && meet(identity, *program)) return what + " is the program file";
-    if (const std::string* other = owner(identity, claimed_)) return what + " is also the output of " + *other;
-    if (path == "-" || streamDescriptor(path) >= 0) return {};  // written into, as asked
-    if (isFolder(path)) return what + " is a folder";
+    if (meet(identity, identify(picture))) return refused(what + " is the picture itself");
+    if (owner(identity, pictures_)) return refused(what + " is one of the pictures to convert");
+    if (program && meet(identity, *program)) return refused(what + " is the program file");
+    if (const std::string* other = owner(identity, claimed_)) return refused(what + " is also the output of " + *other);
+    if (path == "-" || streamDescriptor(path) >= 0) return std::nullopt;  // written into, as asked
+    if (isFolder(path)) return refused(what + " is a folder");
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
     // Whatever is at the name, a link to a device included, is left alone
     // without --force; with it, a device or FIFO only when it was named.
     if (!force_) return alreadyExists(role, path);
     if (!named && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return what + " is not a regular file (name it with --output to write into it)";
-    return {};
+        return refused(what + " is not a regular file (name it with --output to write into it)");
+    return std::nullopt;
 }
 
-std::string OutputPlan::claim(const std::string& picture, const PictureOutputs& outputs) {
+std::optional<Failure> OutputPlan::claim(const std::string& picture, const PictureOutputs& outputs) {
     const Identity program = identify(outputs.program);
-    if (auto why = check(picture, "output", outputs.program, outputs.programNamed, program, nullptr); !why.empty())
-        return why;
+    if (auto why = check(picture, "output", outputs.program, outputs.programNamed, program, nullptr)) return why;
     Identity preview;
     if (!outputs.preview.empty()) {
         preview = identify(outputs.preview);
-        if (auto why = check(picture, "preview", outputs.preview, true, preview, &program); !why.empty()) return why;
+        if (auto why = check(picture, "preview", outputs.preview, true, preview, &program)) return why;
     }
     for (const Identity* identity : {&program, static_cast<const Identity*>(&preview)})
         for (const std::string& key : *identity) claimed_.emplace(key, picture);
-    return {};
+    return std::nullopt;
 }
 
-std::string writeFailure(const std::string& role, const std::string& path, std::error_code error) {
+Failure writeFailure(const std::string& role, const std::string& path, std::error_code error) {
     if (error == std::errc::file_exists) return alreadyExists(role, path);
-    if (error == std::errc::no_such_device_or_address) return "cannot write " + path + ": no process reads it";
-    if (error == std::errc::operation_not_permitted) return "cannot write " + path + ": a file cannot be made in that folder";
-    return "cannot write " + path + ": " + error.message();
+    if (error == std::errc::no_such_device_or_address) return cannotWrite(path, "no process reads it");
+    if (error == std::errc::operation_not_permitted) return cannotWrite(path, "a file cannot be made in that folder");
+    return cannotWrite(path, error.message());
 }
 
-std::string publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
+std::optional<Failure> publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
                             const std::string& previewPath) {
     struct Output {
         PendingFile* file;
@@ -127,7 +133,7 @@ std::string publishTogether(PendingFile* program, const std::string& programPath
             return writeFailure(order[i].role, *order[i].path, ec);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace tavorin::cli

@@ -2,11 +2,13 @@
 // and how its files are published together afterwards.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
 
+#include "failure.h"
 #include "replace_file.h"
 
 namespace tavorin::cli {
@@ -32,9 +34,9 @@ class OutputPlan {
 public:
     OutputPlan(const std::vector<std::string>& pictures, bool force);
 
-    // Empty when the picture may write its outputs (they are claimed then),
-    // else the reason for refusing the picture.
-    std::string claim(const std::string& picture, const PictureOutputs& outputs);
+    // Nothing when the picture may write its outputs (they are claimed then),
+    // else why the picture is refused.
+    std::optional<Failure> claim(const std::string& picture, const PictureOutputs& outputs);
 
     // What publishing does with a file that appears at a claimed name later.
     Existing existing() const { return force_ ? Existing::Replace : Existing::Keep; }
@@ -43,7 +45,7 @@ private:
     // Ways of naming one file: its folder and name, and the file itself
     // when it exists, so that links and spellings of a path meet.
     using Identity = std::vector<std::string>;
-    std::string check(const std::string& picture, const std::string& role, const std::string& path,
+    std::optional<Failure> check(const std::string& picture, const std::string& role, const std::string& path,
                       bool named, const Identity& identity, const Identity* program) const;
 
     // Each key of each picture of the run, with the first picture it names.
@@ -53,13 +55,13 @@ private:
     bool force_;
 };
 
-// A failure to prepare or publish path, in words.
-std::string writeFailure(const std::string& role, const std::string& path, std::error_code error);
+// A failure to prepare or publish path, the output of that role.
+Failure writeFailure(const std::string& role, const std::string& path, std::error_code error);
 
 // Publishes a picture's prepared files, its program first (null when it went
 // to standard output); when the preview cannot follow, a program just made
-// is withdrawn. Empty on success, else the reason.
-std::string publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
+// is withdrawn.
+std::optional<Failure> publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
                             const std::string& previewPath);
 
 }  // namespace tavorin::cli

@@ -1,4 +1,4 @@
-#include "unused_text.h"
+#include "image/unused_text.h"
 
 #include <cstring>
 #include <utility>

@@ -7,16 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
-#include "load_error.h"
+#include "failure.h"
+#include "image/decode_picture.h"
 #include "tavorin/picture_format.h"
 
 namespace tavorin::cli {
 
-enum class Orientation {
-    Apply,   // as viewers show it
-    Ignore,  // the stored layout
-};
 
 // The orientation 1..8 in an EXIF block (TIFF-structured, with or without
 // the "Exif\0\0" header of a JPEG's segment); 0 when it gives none.
@@ -31,8 +29,8 @@ int pngExifOrientation(const std::uint8_t* data, std::size_t size);
 void applyOrientation(Magick::Image& image, const std::uint8_t* file, std::size_t size, const PictureFormat& format);
 
 // A GIF frame smaller than its logical screen, or off its corner, is placed
-// on a white screen of that size. False with `error` when the screen is
-// larger than the converter reads.
-bool placeOnLogicalScreen(Magick::Image& image, LoadError& error);
+// on a white screen of that size; the failure when the screen is larger
+// than the converter reads.
+std::optional<Failure> placeOnLogicalScreen(Magick::Image& image);
 
 }  // namespace tavorin::cli
