@@ -12,12 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "calculator_options.h"
 #include "calculator_output.h"
 #include "decode_sandbox.h"
+#include "interrupts.h"
 #include "message_text.h"
 #include "output_plan.h"
 #include "picture_options.h"
@@ -236,8 +238,13 @@ bool convertAll(const Options& opt, cli::OutputPlan& plan) {
     for (const std::string& image : opt.images)
         refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
 
-    const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
-    cli::DecoderPool decoders(jobs, opt.limits);
+    // No more at a time than there are pictures, nor than the caps on
+    // descriptors and processes allow: a worker or child that cannot start
+    // makes the pool smaller.
+    const auto wanted = static_cast<unsigned>(
+        std::min<std::size_t>({opt.jobs ? opt.jobs : processors(), count, cli::jobsWithinLimits()}));
+    cli::DecoderPool decoders(wanted, opt.limits);
+    const unsigned jobs = decoders.size();
     bool allConverted = true;
     auto print = [&](const Report& report) {
         std::cerr << report.text << std::flush;
@@ -254,16 +261,24 @@ bool convertAll(const Options& opt, cli::OutputPlan& plan) {
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
-    for (unsigned w = 0; w < jobs; ++w)
-        workers.emplace_back([&, w] {
-            for (std::size_t i; (i = next++) < count;) {
-                Report report = convert(opt.images[i], refusals[i], opt, plan, decoders, w);
-                std::lock_guard lock(mutex);
-                reports[i] = std::move(report);
-                done[i] = true;
-                finished.notify_one();
-            }
-        });
+    auto work = [&](unsigned w) {
+        for (std::size_t i; (i = next++) < count;) {
+            Report report = convert(opt.images[i], refusals[i], opt, plan, decoders, w);
+            std::lock_guard lock(mutex);
+            reports[i] = std::move(report);
+            done[i] = true;
+            finished.notify_one();
+        }
+    };
+    try {
+        for (unsigned w = 0; w < jobs; ++w) workers.emplace_back(work, w);
+    } catch (const std::system_error&) {
+        if (workers.empty()) {  // this thread works alone
+            for (std::size_t i = 0; i < count; ++i)
+                print(convert(opt.images[i], refusals[i], opt, plan, decoders, 0));
+            return allConverted;
+        }
+    }
     for (std::size_t i = 0; i < count; ++i) {
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return done[i]; });
@@ -278,6 +293,7 @@ bool convertAll(const Options& opt, cli::OutputPlan& plan) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::holdInterrupts();
     // A closed standard stream is held by /dev/null opened the other way, so
     // that no file or pipe the converter opens takes its place (and the
     // program's text with it) while writing to it still fails.
@@ -340,6 +356,7 @@ int main(int argc, char** argv) {
 
     opt.resample = CLI::detail::to_lower(resample) == "nearest" ? cli::Resample::Nearest : cli::Resample::Box;
 
+    cli::watchInterrupts();
     tavorin::cli::initDecoder(argv[0]);
     cli::OutputPlan plan(opt.images, opt.force);
     if (opt.album()) {
