@@ -212,6 +212,11 @@ enum class ColourMatch {
 
 enum class Dither { None, Atkinson, FloydSteinberg };
 
+// The light in which dithering hands on its error: perceived lightness
+// (sRGB-encoded luma in Monochrome, Oklab in Colour), so that a region gets
+// as much ink as it looks dark; or linear light, as earlier releases did.
+enum class Light { Perceptual, Linear };
+
 struct ScreenOptions {
     DisplayMode mode = DisplayMode::Monochrome;
     Placement placement = Placement::Window;
@@ -219,6 +224,7 @@ struct ScreenOptions {
     bool invert = false;                        // Monochrome: blue where the picture is light
     ColourMatch colours = ColourMatch::Rules;   // Colour mode
     Dither dither = Dither::None;               // implies Nearest in Colour mode
+    Light light = Light::Perceptual;            // what dithering diffuses
 };
 
 // The colour each code stands for when colours are matched: blank is the
