@@ -74,6 +74,11 @@ void diffuse(const SampleBuffer& samples, const CellArea& cells, const ScreenOpt
 
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid) {
+    if (options.dither == Dither::Search) {
+        // Within the size of Floyd-Steinberg's plain program.
+        renderScreen(picture, content, options, ProgramSettings{}, std::nullopt, grid);
+        return;
+    }
     auto samples = std::make_unique<SampleBuffer>();
     samplePicture(picture, *samples, options.placement);
     for (int x = 1; x <= kSampledColumns; ++x)

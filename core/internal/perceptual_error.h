@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tavorin.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin {
 

@@ -1,0 +1,67 @@
+// renderScreen within a size: the screen as chosen when its program fits or
+// it is not one the search makes, else the search's.
+#include <memory>
+#include <vector>
+
+#include "perceptual_error.h"
+#include "screen_search.h"
+#include "tavorin/tavorin.h"
+
+namespace tavorin {
+
+namespace {
+
+// Screens the search may replace: those whose cells follow the picture's
+// tones rather than the window's rules.
+bool searchable(const ScreenOptions& options) {
+    if (options.mode == DisplayMode::Monochrome) return options.dither != Dither::None && !options.invert;
+    return options.dither != Dither::None || options.colours == ColourMatch::Nearest;
+}
+
+ScreenOptions withDither(ScreenOptions options, Dither dither) {
+    options.dither = dither;
+    options.invert = false;
+    if (options.mode == DisplayMode::Colour) options.colours = ColourMatch::Nearest;
+    return options;
+}
+
+}  // namespace
+
+ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
+                       const ProgramSettings& program, std::optional<std::size_t> maxSize, ScreenGrid& grid) {
+    ScreenFit fit;
+    std::vector<ScreenGrid> starts;
+    if (options.dither != Dither::Search) {
+        renderScreen(picture, content, options, grid);
+        fit.storedSize = programSize(grid, program);
+        if (!maxSize || fit.storedSize <= *maxSize || !searchable(options)) return fit;
+    }
+    // The plain screen (the dark limit in Monochrome, the nearest colours in
+    // Colour) and the two dithers.
+    for (const Dither d : {Dither::None, Dither::Atkinson, Dither::FloydSteinberg}) {
+        starts.emplace_back();
+        renderScreen(picture, content, withDither(options, d), starts.back());
+    }
+    const std::size_t budget = maxSize ? *maxSize : programSize(starts.back(), program);
+
+    const CellArea cells = cellsShowing(content, options.placement);
+    auto blank = std::make_unique<ScreenGrid>(starts.front());
+    for (int x = cells.x1; x <= cells.x2; ++x)
+        for (int y = cells.y1; y <= cells.y2; ++y) (*blank)[x][y] = kBlank;
+    if (programSize(*blank, program) > budget) {
+        grid = *blank;
+        fit.outcome = FitOutcome::NothingFits;
+        fit.storedSize = programSize(grid, program);
+        return fit;
+    }
+
+    const ErrorModel model(options.mode, Light::Perceptual);
+    const LightMap target = model.targetMap(picture, options.placement);
+    const SearchOutcome found = searchScreen(model, target, cells, starts, program, budget, grid);
+    fit.outcome = FitOutcome::Searched;
+    fit.storedSize = found.storedSize;
+    fit.error = found.error;
+    return fit;
+}
+
+}  // namespace tavorin
