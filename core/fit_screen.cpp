@@ -30,19 +30,29 @@ ScreenOptions withDither(ScreenOptions options, Dither dither) {
 ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                        const ProgramSettings& program, std::optional<std::size_t> maxSize, ScreenGrid& grid) {
     ScreenFit fit;
+    const ErrorModel model(options.mode, Light::Perceptual);
+    const LightMap target = model.targetMap(picture, options.placement);
     std::vector<ScreenGrid> starts;
     if (options.dither != Dither::Search) {
         renderScreen(picture, content, options, grid);
         fit.storedSize = programSize(grid, program);
+        fit.error = model.error(target, grid);
         if (!maxSize || fit.storedSize <= *maxSize || !searchable(options)) return fit;
     }
     // The plain screen (the dark limit in Monochrome, the nearest colours in
-    // Colour) and the two dithers.
+    // Colour), the two dithers, and in Colour the window's rules, whose few
+    // long runs make a good start for small sizes.
     for (const Dither d : {Dither::None, Dither::Atkinson, Dither::FloydSteinberg}) {
         starts.emplace_back();
         renderScreen(picture, content, withDither(options, d), starts.back());
     }
-    const std::size_t budget = maxSize ? *maxSize : programSize(starts.back(), program);
+    if (options.mode == DisplayMode::Colour) {
+        ScreenOptions rules = withDither(options, Dither::None);
+        rules.colours = ColourMatch::Rules;
+        starts.emplace_back();
+        renderScreen(picture, content, rules, starts.back());
+    }
+    const std::size_t budget = maxSize ? *maxSize : programSize(starts[2], program);  // Floyd-Steinberg's
 
     const CellArea cells = cellsShowing(content, options.placement);
     auto blank = std::make_unique<ScreenGrid>(starts.front());
@@ -52,11 +62,10 @@ ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const S
         grid = *blank;
         fit.outcome = FitOutcome::NothingFits;
         fit.storedSize = programSize(grid, program);
+        fit.error = model.error(target, grid);
         return fit;
     }
 
-    const ErrorModel model(options.mode, Light::Perceptual);
-    const LightMap target = model.targetMap(picture, options.placement);
     const SearchOutcome found = searchScreen(model, target, cells, starts, program, budget, grid);
     fit.outcome = FitOutcome::Searched;
     fit.storedSize = found.storedSize;

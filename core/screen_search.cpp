@@ -32,6 +32,17 @@ constexpr int kStates = kChoiceStates * kRunStates;
 
 constexpr int kMaxLine = kScreenColumns;
 
+// The texture term. The blur of one cell in both directions mixes a run of
+// alternating lines (blue and orange rows for brown, say) into the tone they
+// stand for as well as it mixes a dither, so at small sizes the cheapest
+// screens become engravings of long lines, which the eye does not mix. Blurs
+// of one direction alone tell them apart: a dither mixes along a row and
+// along a column; lines of one colour do not mix along themselves. The
+// search adds their errors, weighted by this, to the perceptual one (chosen
+// by looking at the benchmark's sheets: at 4,000 bytes in Colour it turns
+// stripes into areas).
+constexpr double kTexture = 0.5;
+
 std::size_t numberBytes(int n) {
     TokenLine line;
     line.add(n);
@@ -117,6 +128,34 @@ public:
                     for (int dx = -kBlurReach; dx <= kBlurReach; ++dx)
                         spread_[mapIndex(px, py) * kWindow * kWindow + (dy + kBlurReach) * kWindow + dx + kBlurReach] =
                             model.spread(px, py, px + dx, py + dy);
+        // The texture term's blurs of one direction, renormalised at the
+        // edges as the model's blur is.
+        const BlurKernel& k = blurKernel();
+        for (int at = 1; at <= kMaxLine; ++at)
+            for (const bool row : {true, false}) {
+                const int count = row ? kScreenColumns : kScreenRows;
+                if (at > count) continue;
+                float sum = 0;
+                for (int d = -kBlurReach; d <= kBlurReach; ++d)
+                    if (at + d >= 1 && at + d <= count) sum += k[d + kBlurReach];
+                (row ? alongRowNorm_ : alongColumnNorm_)[at] = sum;
+            }
+        const LightMap screen = model.screenMap(grid);
+        LightMap raw(kMapCells);
+        for (std::size_t i = 0; i < kMapCells; ++i)
+            for (int c = 0; c < channels_; ++c) raw[i][c] = target[i][c] - screen[i][c];
+        for (const bool row : {true, false}) {
+            LightMap& out = texture_[row ? 0 : 1];
+            out.assign(kMapCells, LightValue{0, 0, 0});
+            for (int y = 1; y <= kScreenRows; ++y)
+                for (int x = 1; x <= kScreenColumns; ++x)
+                    for (int d = -kBlurReach; d <= kBlurReach; ++d) {
+                        const int cx = row ? x + d : x, cy = row ? y : y + d;
+                        if (cx < 1 || cx > kScreenColumns || cy < 1 || cy > kScreenRows) continue;
+                        const float w = lineWeight(row, row ? x : y, row ? cx : cy);
+                        for (int c = 0; c < channels_; ++c) out[mapIndex(x, y)][c] += w * raw[mapIndex(cx, cy)][c];
+                    }
+        }
     }
 
     void run(int rounds) {
@@ -179,7 +218,26 @@ private:
                 towards += w * dot(d, difference_[mapIndex(px, py)]);
                 spread2 += w * w;
             }
-        return -2 * towards + spread2 * dot(d, d);
+        return -2 * towards + spread2 * dot(d, d) + kTexture * (textureAlone(true, x, y, d) + textureAlone(false, x, y, d));
+    }
+
+    // The weight with which the cell at `from` enters the blur of one
+    // direction at `at` (positions along a row, or along a column).
+    float lineWeight(bool row, int at, int from) const {
+        return blurKernel()[from - at + kBlurReach] / (row ? alongRowNorm_ : alongColumnNorm_)[at];
+    }
+
+    // The texture term's change, in the blur along rows (or columns), when
+    // cell (x, y) alone changes by d.
+    double textureAlone(bool row, int x, int y, const LightValue& d) const {
+        const int at = row ? x : y, count = row ? kScreenColumns : kScreenRows;
+        double towards = 0, squares = 0;
+        for (int p = std::max(1, at - kBlurReach); p <= std::min(count, at + kBlurReach); ++p) {
+            const double w = lineWeight(row, p, at);
+            towards += w * dot(d, texture_[row ? 0 : 1][row ? mapIndex(p, y) : mapIndex(x, p)]);
+            squares += w * w;
+        }
+        return -2 * towards + squares * dot(d, d);
     }
 
     // The other code a cell may take in this line step.
@@ -245,8 +303,10 @@ private:
             options[t] = {current, movable[t] ? alternative(x, y, current) : current};
             change[t] = delta(options[t][0], options[t][1]);
             if (!movable[t]) continue;
+            // The texture across the line sees each of its cells alone.
+            unary[t][1] = kTexture * textureAlone(!line.row, x, y, change[t]);
             if (!settings_.optimise) {
-                if (!line.row) unary[t][1] = lambda_ * rowBytesChange(x, y, options[t][1]);
+                if (!line.row) unary[t][1] += lambda_ * rowBytesChange(x, y, options[t][1]);
             } else if (current != kBlank && drawnAcross_[x * kGridRows + y]) {
                 // Drawn across while it keeps its colour, if its run across is
                 // still longer than a cell.
@@ -254,7 +314,7 @@ private:
                 const bool after = line.row ? y < kScreenRows && grid_[x][y + 1] == current
                                             : x < kScreenColumns && grid_[x + 1][y] == current;
                 free[t] = before || after;
-                if (free[t]) unary[t][1] = lambda_ * acrossCutChange(line, x, y);
+                if (free[t]) unary[t][1] += lambda_ * acrossCutChange(line, x, y);
             }
         }
         // Along bytes: the plain program's rows, or the optimiser's runs.
@@ -296,14 +356,29 @@ private:
                 const double w = spread(line.x(t), line.y(t), line.x(cell), line.y(cell));
                 for (int c = 0; c < channels_; ++c) contribution[j][c] = static_cast<float>(w) * change[cell][c];
             }
-            std::array<LightValue, kPatterns> moved;
-            moved[0] = {0, 0, 0};
+            // The texture along the line: the blur of its own direction.
+            const LightValue& textureTowards = texture_[line.row ? 0 : 1][mapIndex(line.x(t), line.y(t))];
+            std::array<LightValue, kWindow> textureContribution{};
+            for (int j = 0; j < kWindow; ++j) {
+                const int cell = t + kBlurReach - j;
+                textureContribution[j] = {0, 0, 0};
+                if (cell < 0 || cell >= n) continue;
+                const float w = lineWeight(line.row, t + 1, cell + 1);
+                for (int c = 0; c < channels_; ++c) textureContribution[j][c] = w * change[cell][c];
+            }
+            std::array<LightValue, kPatterns> moved, textureMoved;
+            moved[0] = textureMoved[0] = {0, 0, 0};
             (*terms)[t][0] = 0;
             for (int p = 1; p < kPatterns; ++p) {
                 const int low = __builtin_ctz(static_cast<unsigned>(p));
                 const LightValue& rest = moved[p & (p - 1)];
-                for (int c = 0; c < 3; ++c) moved[p][c] = rest[c] + contribution[low][c];
-                (*terms)[t][p] = -2 * dot(moved[p], towards) + acrossSquares * dot(moved[p], moved[p]);
+                const LightValue& textureRest = textureMoved[p & (p - 1)];
+                for (int c = 0; c < 3; ++c) {
+                    moved[p][c] = rest[c] + contribution[low][c];
+                    textureMoved[p][c] = textureRest[c] + textureContribution[low][c];
+                }
+                (*terms)[t][p] = -2 * dot(moved[p], towards) + acrossSquares * dot(moved[p], moved[p]) +
+                                 kTexture * (-2 * dot(textureMoved[p], textureTowards) + dot(textureMoved[p], textureMoved[p]));
             }
         }
 
@@ -403,6 +478,14 @@ private:
                 LightValue& v = difference_[mapIndex(px, py)];
                 for (int c = 0; c < channels_; ++c) v[c] -= w * d[c];
             }
+        for (int px = std::max(1, x - kBlurReach); px <= std::min(kScreenColumns, x + kBlurReach); ++px) {
+            const float w = lineWeight(true, px, x);
+            for (int c = 0; c < channels_; ++c) texture_[0][mapIndex(px, y)][c] -= w * d[c];
+        }
+        for (int py = std::max(1, y - kBlurReach); py <= std::min(kScreenRows, y + kBlurReach); ++py) {
+            const float w = lineWeight(false, py, y);
+            for (int c = 0; c < channels_; ++c) texture_[1][mapIndex(x, py)][c] -= w * d[c];
+        }
     }
 
     // spread(px, py, cx, cy) for every point and every cell within the reach.
@@ -421,6 +504,10 @@ private:
     std::vector<RunBytes> rowBytes_, columnBytes_;
     std::vector<bool> drawnAcross_;
     std::vector<float> spread_;
+    // The texture term: the difference blurred along rows only ([0]) and
+    // along columns only ([1]).
+    std::array<LightMap, 2> texture_;
+    std::array<float, kMaxLine + 1> alongRowNorm_{}, alongColumnNorm_{};
     // A line's working storage.
     std::unique_ptr<std::array<std::array<double, kPatterns>, kMaxLine>> terms_ =
         std::make_unique<std::array<std::array<double, kPatterns>, kMaxLine>>();

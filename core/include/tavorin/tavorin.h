@@ -252,7 +252,7 @@ enum class FitOutcome {
 struct ScreenFit {
     FitOutcome outcome = FitOutcome::AsChosen;
     std::size_t storedSize = 0;  // of the program `program` writes for the screen
-    double error = 0;            // the perceptual error of a searched screen
+    double error = 0;            // the screen's perceptual error
 };
 
 // renderScreen for a program written as `program` and of at most maxSize
