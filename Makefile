@@ -1,5 +1,5 @@
 # Tavorin: the README's commands.
-#   make run      convert the bundled sample in both modes into out/
+#   make run      build tavorin-convert alone, convert the bundled sample in both modes into out/
 #   make package  the Debian package of tavorin-convert and the zip of Tavorin.exe
 #   make test     install what is missing, build everything, run every test
 #   make gui      start the Windows program under Wine on this display
@@ -13,17 +13,21 @@ FUZZ_SECONDS ?= 600
 SAMPLE := examples/sample.bmp
 
 NATIVE := build/native
+CONVERT := build/convert
 WINDOWS := build/windows
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-.PHONY: run package test gui bench fuzz deps deps-core deps-package native windows sanitize fuzzers clean
+.PHONY: run package test gui bench fuzz deps deps-convert deps-core deps-package native convert windows sanitize fuzzers clean
 
 # Configures a preset quietly; its whole output is shown when it fails.
 configure = @out=$$(cmake --preset $(1) 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
 
 deps:
 	@scripts/install-deps.sh all
+
+deps-convert:
+	@scripts/install-deps.sh convert
 
 deps-core:
 	@scripts/install-deps.sh core
@@ -49,12 +53,20 @@ fuzzers:
 	$(call configure,fuzz)
 	@cmake --build $(FUZZ) -j $(JOBS)
 
-run: deps-core native
+# The converter and its manual page in a tree of their own, without the
+# tests: only the summary lines when it is up to date, the compiler's whole
+# output only when the build fails.
+convert:
+	$(call configure,convert)
+	@[ -x $(CONVERT)/cli/tavorin-convert ] || echo "Building tavorin-convert in $(CONVERT)/ (once)"
+	@out=$$(cmake --build $(CONVERT) -j $(JOBS) 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
+
+run: deps-convert convert
 	@mkdir -p out
 	@for mode in monochrome colour; do \
-	  $(NATIVE)/cli/tavorin-convert --force --mode $$mode \
+	  $(CONVERT)/cli/tavorin-convert --force --mode $$mode \
 	    --output out/sample-$$mode.txt --preview out/sample-$$mode.png $(SAMPLE) || exit 1; \
-	  $(NATIVE)/cli/tavorin-convert --force --mode $$mode --format cat \
+	  $(CONVERT)/cli/tavorin-convert --force --mode $$mode --format cat \
 	    --output out/sample-$$mode.cat $(SAMPLE) || exit 1; \
 	done
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "library_phrases.h"
+#include "viewed_layout.h"
 
 namespace tavorin::cli {
 
@@ -282,7 +283,7 @@ bool resampleIntoFrame(Magick::Image& image, Resample resample, Fit fit, Picture
 }  // namespace
 
 LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture, Fit fit) {
+                          Resample resample, Picture& picture, Fit fit, Orientation orientation) {
     LoadOutcome outcome;
     handlerWarning.clear();
     try {
@@ -293,6 +294,9 @@ LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const Pict
             outcome.error = {Kind::Damaged, "no picture in the file"};
             return outcome;
         }
+
+        if (std::strcmp(format.name, "GIF") == 0 && !placeOnLogicalScreen(image, outcome.error)) return outcome;
+        if (orientation == Orientation::Apply) applyOrientation(image, data, size, format);
 
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);

@@ -8,6 +8,7 @@
 
 #include "load_error.h"
 #include "picture_format.h"
+#include "viewed_layout.h"
 #include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
@@ -45,8 +46,11 @@ void setDecoderFatalHook(FatalHook hook);
 
 // A 127 x 63 picture is used pixel for pixel; any other size is fitted into
 // 127 x 63 by `fit`, in one resampling. Transparency is composed onto white;
-// only the first frame of an animated or multi-page file is read.
+// only the first frame of an animated or multi-page file is read, a GIF's on
+// its logical screen. The picture is first turned as its EXIF orientation
+// says, unless `orientation` is Ignore.
 LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture, Fit fit = Fit::Stretch);
+                          Resample resample, Picture& picture, Fit fit = Fit::Stretch,
+                          Orientation orientation = Orientation::Apply);
 
 }  // namespace tavorin::cli

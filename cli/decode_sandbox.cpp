@@ -1,16 +1,20 @@
 #include "decode_sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
+#include <sys/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,17 +60,46 @@ constexpr std::size_t kMaxAnswer = 1 << 20;
 // as it starts, before it reads any picture.
 std::vector<sock_filter> filterProgram;
 
-double secondsFor(const SandboxLimits& limits, bool sizeKnown, double width, double height) {
-    if (limits.seconds > 0) return limits.seconds;
-    return 2.0 + (sizeKnown ? 0.05 * width * height / 1e6 : 0.0);
+}  // namespace
+
+double decodeSeconds(const SandboxLimits& limits, bool sizeKnown, double width, double height) {
+    if (limits.seconds > 0) return std::min(limits.seconds, kMaxDecodeSeconds);
+    const double pixels = sizeKnown ? std::min(width * height, static_cast<double>(kMaxPixels)) : 0.0;
+    return 2.0 + 0.05 * pixels / 1e6;
 }
 
+namespace {
+
+// The most any one picture may be given.
+double mostSeconds(const SandboxLimits& limits) {
+    return decodeSeconds(limits, true, static_cast<double>(kMaxPixels), 1.0);
+}
+
+// A child's processor time over its whole life, in whole seconds: its hard
+// limit, which it cannot raise. The parent replaces a child before a
+// picture could take it past this.
+rlim_t lifetimeSeconds(const SandboxLimits& limits) {
+    return static_cast<rlim_t>(std::ceil(4 * mostSeconds(limits))) + 10;
+}
+
+// How long a child may go without using any processor time before it is
+// taken as hung (blocked for ever, say, on a lock): a slow picture uses
+// processor time all along, however busy the machine.
+double stallSeconds(double seconds) { return std::max(seconds, 5.0); }
+
+// The process's stops (a stopped job) do not count as time a child took:
+// each wait is counted for at most what was asked of it and this much more.
+constexpr double kTick = 0.25;
+
+// Plain seconds, to the hundredth: "2", "0.25", "14.5".
 std::string secondsText(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", s);
-    std::string t = text;
-    while (t.back() == '0') t.pop_back();
-    if (t.back() == '.') t.pop_back();
+    const auto hundredths = static_cast<long long>(std::llround(s * 100));
+    std::string t = std::to_string(hundredths / 100);
+    if (const long long rest = hundredths % 100) {
+        t += '.';
+        t += static_cast<char>('0' + rest / 10);
+        if (rest % 10) t += static_cast<char>('0' + rest % 10);
+    }
     return t;
 }
 
@@ -147,15 +180,49 @@ void arrangeDescriptors(int channel) {
         for (int fd = kChannelFd + 1; fd < 1024; ++fd) close(fd);
 }
 
-// The CPU time this picture may use on top of what the child has used.
-void capCpu(double seconds) {
-    rusage used{};
-    getrusage(RUSAGE_SELF, &used);
-    rlimit cpu{};
-    getrlimit(RLIMIT_CPU, &cpu);
-    cpu.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + std::ceil(seconds) + 1);
-    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
+// The processor time the child may use over its life, the hard limit
+// included, so that nothing it decodes can lift it (the filter refuses
+// setrlimit and prlimit besides). The soft limit's SIGXCPU comes first.
+void capCpu(rlim_t seconds) {
+    const rlimit cpu{seconds, seconds + 1};
     setrlimit(RLIMIT_CPU, &cpu);
+}
+
+// The identity a decoding child takes when started by root: the overflow
+// user, which owns no file.
+constexpr uid_t kNobody = 65534;
+
+// Gives up every privilege: as root, root itself (another user, or else a
+// user namespace of its own), then every capability, including the bounding
+// and ambient sets; the child can no longer be traced or read by other
+// processes of its user. 0, or the errno of the step that failed.
+int dropPrivileges() {
+    if (getuid() == 0 || geteuid() == 0) {
+        // The bounding set needs CAP_SETPCAP, which goes with root.
+        for (int cap = 0; cap <= CAP_LAST_CAP; ++cap) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        const bool switched = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                              setresuid(kNobody, kNobody, kNobody) == 0;
+        // A container may map no such user; a user namespace of its own
+        // still leaves the child without power outside it. Where neither is
+        // allowed, the child stays uid 0 without a single capability.
+        if (!switched) (void)unshare(CLONE_NEWUSER);
+    }
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    const cap_t none = cap_init();
+    if (!none) return errno;
+    const int set = cap_set_proc(none);
+    const int error = errno;
+    cap_free(none);
+    if (set != 0) return error;
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return errno;
+    return 0;
+}
+
+// The child dies with its parent, which it checks once it has asked for
+// that, in case the parent was already gone. Asked for after the identity
+// changes, which clears the request.
+void dieWithParent(pid_t parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != parent) _exit(1);
 }
 
 struct Request {
@@ -210,8 +277,6 @@ void decodeOne(const Request& request, int file) {
         const std::uint64_t size[2] = {format.width, format.height};
         send(kHeader, std::string(reinterpret_cast<const char*>(size), sizeof size));
     }
-    capCpu(secondsFor(SandboxLimits{request.seconds}, format.sizeKnown, static_cast<double>(format.width),
-                      static_cast<double>(format.height)));
     auto picture = std::make_unique<Picture>();
     const LoadOutcome outcome =
         decodePicture(bytes.data(), bytes.size(), format, request.resample, *picture, request.fit);
@@ -223,19 +288,47 @@ void decodeOne(const Request& request, int file) {
     sendAll(answer.data(), answer.size());
 }
 
-[[noreturn]] void decoderChild(int channel) {
+// A placeholder for the child's process id in the compiled filter; each
+// child puts its own there before installing it.
+constexpr std::uint32_t kSelfPlaceholder = 0x5e1f5e1f;
+
+// The filter with the child's own process id in place of the placeholder.
+std::vector<sock_filter> filterForSelf() {
+    std::vector<sock_filter> program = filterProgram;
+    int filled = 0;
+    for (sock_filter& instruction : program)
+        if (instruction.code == (BPF_JMP | BPF_JEQ | BPF_K) && instruction.k == kSelfPlaceholder) {
+            instruction.k = static_cast<std::uint32_t>(getpid());
+            ++filled;
+        }
+    if (filled == 0) program.clear();
+    return program;
+}
+
+// Sets up the child's confinement; 0, or the errno of what failed.
+int enterSandbox(int channel, pid_t parent, rlim_t cpuSeconds, SandboxProbe* probe) {
     arrangeDescriptors(channel);
     capAddressSpace();
+    capCpu(cpuSeconds);
     setDecoderFatalHook(onFatal);
     limitDecoderThreads();
+    if (const int error = dropPrivileges()) return error;
+    dieWithParent(parent);
+    if (probe && probe->at == SandboxProbe::At::BeforeFilter) _exit(probe->run());
     // A kernel built without seccomp filters (EINVAL) decodes under the caps
     // alone; any other failure refuses every picture rather than decode
     // outside the filter.
-    sock_fprog program{static_cast<unsigned short>(filterProgram.size()), filterProgram.data()};
-    int failure = filterProgram.empty() ? ENOMEM : 0;
-    if (!failure && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-                     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0))
-        failure = errno == EINVAL ? 0 : errno;
+    std::vector<sock_filter> mine = filterForSelf();
+    if (mine.empty()) return ENOMEM;
+    sock_fprog program{static_cast<unsigned short>(mine.size()), mine.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return errno == EINVAL ? 0 : errno;
+    return 0;
+}
+
+[[noreturn]] void decoderChild(int channel, pid_t parent, rlim_t cpuSeconds, SandboxProbe* probe) {
+    const int failure = enterSandbox(channel, parent, cpuSeconds, probe);
+    if (probe) _exit(failure ? 126 : probe->run());
     Request request;
     for (int file; receive(request, file);) {
         if (!failure) {
@@ -316,9 +409,11 @@ void buildFilter() {
                      SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
                      SCMP_SYS(gettimeofday), SCMP_SYS(time), SCMP_SYS(times), SCMP_SYS(getrusage),
                      SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
-                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname), SCMP_SYS(tgkill)})
+                     SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname)})
         allow(call);
-    // Talking only to the parent (tgkill above: raising a signal, as abort() does).
+    // Raising a signal in itself, as abort() does, and in no other process.
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, kSelfPlaceholder));
+    // Talking only to the parent.
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
     if (kSanitized) {
         // The sanitizers probe memory through a pipe of their own and
@@ -328,11 +423,10 @@ void buildFilter() {
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_NE, kChannelFd));
     }
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
-    // Setting its own CPU time cap for each picture (glibc's setrlimit is
-    // the prlimit64 call on the process itself).
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 1, SCMP_A0(SCMP_CMP_EQ, RLIMIT_CPU));
+    // Its limits are set before the filter, for good: prlimit64 only reads
+    // its own (glibc's getrlimit), and setrlimit is refused.
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                     SCMP_A1(SCMP_CMP_EQ, RLIMIT_CPU));
+                     SCMP_A2(SCMP_CMP_EQ, 0));
 
     // The program, through a pipe: libseccomp exports to a descriptor.
     int exported[2];
@@ -352,6 +446,15 @@ void buildFilter() {
 
 int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// The processor time a child has used so far, in seconds; negative when
+// the system does not say.
+double cpuSeconds(pid_t pid) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 bool sendRequest(int channel, Request request, int file) {
     RequestMessage m(request);
     cmsghdr* header = CMSG_FIRSTHDR(&m.message);
@@ -370,11 +473,14 @@ struct DecoderPool::Child {
     pid_t pid = -1;
     int channel = -1, pidfd = -1;
 
-    bool start() {
+    rlim_t lifetime = 0;
+
+    bool start(SandboxProbe* probe = nullptr) {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+        const pid_t parent = getpid();
         pid = fork();
-        if (pid == 0) decoderChild(pair[1]);
+        if (pid == 0) decoderChild(pair[1], parent, lifetime, probe);
         close(pair[1]);
         if (pid < 0) {
             close(pair[0]);
@@ -403,6 +509,7 @@ DecoderPool::DecoderPool(unsigned children, SandboxLimits limits) : limits_(limi
     buildFilter();
     for (unsigned i = 0; i < std::max(children, 1u); ++i) {
         children_.push_back(std::make_unique<Child>());
+        children_.back()->lifetime = lifetimeSeconds(limits_);
         children_.back()->start();  // a failure shows at the first picture
     }
 }
@@ -417,13 +524,16 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
     Child& child = *children_.at(index);
     const int file = openPictureFile(path, outcome.error);
     if (file < 0) return outcome;
+    // A child that this picture could take past its lifetime's processor
+    // time is replaced first.
+    if (child.pid >= 0 && cpuSeconds(child.pid) + mostSeconds(limits_) + 1 > static_cast<double>(child.lifetime))
+        child.stop(true);
     if (child.pid < 0 && !child.start()) {
         close(file);
         outcome.error = startError();
         return outcome;
     }
 
-    const auto start = Clock::now();
     Request request{resample, fit, limits_.seconds};
     bool sent = sendRequest(child.channel, request, file);
     if (!sent) {  // the child is gone since its last picture: a new one
@@ -432,19 +542,35 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
     }
     close(file);
 
+    // The limit is on the child's processor time, so that neither a busy
+    // machine nor a stopped job fails a picture; a child that uses none for
+    // a while is hung.
     Answer answer;
     bool ended = !sent, killed = false, garbled = false;
-    double seconds = secondsFor(limits_, false, 0, 0);
+    double seconds = decodeSeconds(limits_, false, 0, 0);
+    const double cpuAtStart = sent ? cpuSeconds(child.pid) : 0;
+    double used = 0, idle = 0;
+    auto last = Clock::now();
     while (!ended && !answer.error && !answer.pixels) {
-        if (answer.header) seconds = secondsFor(limits_, true, answer.width, answer.height);
-        const auto deadline = start + std::chrono::duration<double>(seconds);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+        if (answer.header) seconds = decodeSeconds(limits_, true, answer.width, answer.height);
+        const double cpu = cpuSeconds(child.pid);
+        if (cpu >= 0 && cpuAtStart >= 0 && cpu - cpuAtStart > used) {
+            used = cpu - cpuAtStart;
+            idle = 0;
+        } else if (cpu < 0 || cpuAtStart < 0) {
+            used += idle;  // no processor clock: the wall clock stands in
+            idle = 0;
+        }
+        if (used >= seconds || idle >= stallSeconds(seconds)) {
             killed = true;
             break;
         }
+        const double wait = std::min(seconds - used, kTick);
         pollfd fds[2] = {{child.channel, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
-        const int ready = poll(fds, child.pidfd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)) + 1);
+        const int ready = poll(fds, child.pidfd >= 0 ? 2 : 1, static_cast<int>(std::ceil(wait * 1000)) + 1);
+        const auto now = Clock::now();
+        idle += std::min(std::chrono::duration<double>(now - last).count(), wait + kTick);
+        last = now;
         if (ready < 0 && errno != EINTR) break;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[64 << 10];
@@ -483,6 +609,15 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
         outcome.error = {Kind::Crashed, signal ? "signal " + std::to_string(signal)
                                                : "exit status " + std::to_string(WEXITSTATUS(status))};
     return outcome;
+}
+
+int runSandboxed(SandboxProbe& probe) {
+    buildFilter();
+    DecoderPool::Child child;
+    child.lifetime = lifetimeSeconds({});
+    if (!child.start(&probe)) return -1;
+    const int status = child.stop(false);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tavorin::cli

@@ -8,7 +8,8 @@
 
 namespace tavorin::cli {
 
-LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture, Fit fit) {
+LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture, Fit fit,
+                        Orientation orientation) {
     LoadOutcome outcome;
     const int fd = openPictureFile(path, outcome.error);
     if (fd < 0) return outcome;
@@ -16,11 +17,11 @@ LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& pic
     const bool read = readPictureFile(fd, bytes, outcome.error);
     close(fd);
     if (!read) return outcome;
-    return loadPicture(bytes.data(), bytes.size(), resample, picture, fit);
+    return loadPicture(bytes.data(), bytes.size(), resample, picture, fit, orientation);
 }
 
 LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture, Fit fit) {
+                        Picture& picture, Fit fit, Orientation orientation) {
     LoadOutcome outcome;
     if (size == 0) {
         outcome.error = {LoadError::Kind::Unreadable, "empty file"};
@@ -31,7 +32,7 @@ LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample res
         outcome.error = {LoadError::Kind::NotAPicture, ""};
         return outcome;
     }
-    return decodePicture(data, size, format, resample, picture, fit);
+    return decodePicture(data, size, format, resample, picture, fit, orientation);
 }
 
 }  // namespace tavorin::cli

@@ -11,10 +11,10 @@
 namespace tavorin::cli {
 
 LoadOutcome loadPicture(const std::string& path, Resample resample, Picture& picture,
-                        Fit fit = Fit::Stretch);
+                        Fit fit = Fit::Stretch, Orientation orientation = Orientation::Apply);
 
 // The same from the bytes of a file already in memory.
 LoadOutcome loadPicture(const std::uint8_t* data, std::size_t size, Resample resample,
-                        Picture& picture, Fit fit = Fit::Stretch);
+                        Picture& picture, Fit fit = Fit::Stretch, Orientation orientation = Orientation::Apply);
 
 }  // namespace tavorin::cli

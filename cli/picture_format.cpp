@@ -39,7 +39,18 @@ bool pngSize(const Bytes& b, PictureFormat& f) {
     return b.starts("IHDR", 4, 12) && b.has(16, 8) && found(f, b.be(16, 4), b.be(20, 4));
 }
 
-bool gifSize(const Bytes& b, PictureFormat& f) { return b.has(6, 4) && found(f, b.le(6, 2), b.le(8, 2)); }
+// The first image's own size, as the decoder takes it, not the logical
+// screen's: the screen may claim 65535 x 65535 around a small image.
+bool gifSize(const Bytes& b, PictureFormat& f) {
+    if (!b.has(10, 3)) return false;
+    std::size_t at = 13 + ((b.d[10] & 0x80) ? 3u << ((b.d[10] & 7) + 1) : 0);
+    while (b.has(at, 2) && b.d[at] == '!') {  // extensions: a label, then sub-blocks
+        at += 2;
+        while (b.has(at, 1) && b.d[at] != 0) at += b.d[at] + 1u;
+        ++at;
+    }
+    return b.has(at, 9) && b.d[at] == ',' && found(f, b.le(at + 5, 2), b.le(at + 7, 2));
+}
 
 bool bmpSize(const Bytes& b, PictureFormat& f) {
     if (!b.has(14, 4)) return false;
@@ -84,12 +95,15 @@ bool tiffSize(const Bytes& b, PictureFormat& f) {
     const std::size_t ifd = get(4, 4);
     if (!b.has(ifd, 2)) return false;
     const std::uint32_t entries = get(ifd, 2);
+    // A tag given twice counts the first time, as libtiff reads it.
     std::uint64_t w = 0, h = 0;
+    bool seen[2] = {false, false};
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::size_t e = ifd + 2 + 12 * std::size_t{i};
         if (!b.has(e, 12)) return false;
         const std::uint32_t tag = get(e, 2), type = get(e + 2, 2);
-        if (tag != 256 && tag != 257) continue;
+        if ((tag != 256 && tag != 257) || seen[tag - 256]) continue;
+        seen[tag - 256] = true;
         const std::uint64_t v = type == 3 ? get(e + 8, 2) : type == 4 ? get(e + 8, 4) : 0;
         (tag == 256 ? w : h) = v;
     }

@@ -11,8 +11,9 @@ namespace tavorin::cli {
 
 struct PictureFormat {
     const char* name = nullptr;  // the decoder's name for it; null: none we read
-    // The size in the header, when this reader found one (the frame header
-    // for a JPEG, the first directory for a TIFF).
+    // The size in the header, when this reader found one, read as the
+    // decoder reads it (the frame header for a JPEG, the first directory
+    // and a tag's first entry for a TIFF, the first image for a GIF).
     bool sizeKnown = false;
     std::uint64_t width = 0, height = 0;
     // The header gives a size that is no number (a PNM's "-5").

@@ -11,11 +11,13 @@ set(CPACK_STRIP_FILES ON)
 set(tavorin_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavorin)
 
 if(WIN32)
-  # Windows users get the README and the licence as text files they can open
-  # with a double click: .txt names and CR LF line ends.
+  # Windows users get a short guide of their own (French and English, UTF-8
+  # with a byte order mark so that every Notepad shows the accents) and the
+  # licence, as text files they can open with a double click: .txt names and
+  # CR LF line ends.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
-  foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
+               ${PROJECT_SOURCE_DIR}/cmake/windows/README.txt ${PROJECT_SOURCE_DIR}/LICENSE)
+  foreach(pair "cmake/windows/README.txt;README.txt" "LICENSE;LICENSE.txt")
     list(GET pair 0 from)
     list(GET pair 1 to)
     file(READ ${PROJECT_SOURCE_DIR}/${from} text)

@@ -13,7 +13,7 @@ namespace {
 // Codes and sizes from the calculator's token list; the CAT spellings are
 // those of the link software's files, which keep the blank that belongs to a
 // token even at the end of a line.
-constexpr std::array<TokenInfo, 11> kTokens{{
+constexpr std::array<TokenInfo, 12> kTokens{{
     {Token::FLine, 0xF7A7, 2, "F-Line ", "\\F-Line "},
     {Token::Plot, 0xE0, 1, "Plot ", "\\Plot "},
     {Token::PlotOn, 0xF7A8, 2, "PlotOn ", "\\PlotOn "},
@@ -25,6 +25,7 @@ constexpr std::array<TokenInfo, 11> kTokens{{
     {Token::LabelOff, 0xF7D4, 2, "LabelOff", "\\LabelOff"},
     {Token::CoordOff, 0xF7D3, 2, "CoordOff", "\\CoordOff"},
     {Token::ViewWindow, 0xEB, 1, "ViewWindow ", "\\ViewWindow "},
+    {Token::StoPict, 0xF793, 2, "StoPict ", "\\StoPict "},
 }};
 
 constexpr bool tableIsConsistent() {

@@ -31,7 +31,13 @@ ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const S
                        const ProgramSettings& program, std::optional<std::size_t> maxSize, ScreenGrid& grid) {
     ScreenFit fit;
     const ErrorModel model(options.mode, Light::Perceptual);
-    const LightMap target = model.targetMap(picture, options.placement);
+    // The search aims at the picture as the tone options change it.
+    std::unique_ptr<Picture> toned;
+    if (!options.tone.changesNothing()) {
+        toned = std::make_unique<Picture>(picture);
+        applyTone(options.tone, content, *toned);
+    }
+    const LightMap target = model.targetMap(toned ? *toned : picture, options.placement);
     std::vector<ScreenGrid> starts;
     if (options.dither != Dither::Search) {
         renderScreen(picture, content, options, grid);

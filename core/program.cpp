@@ -73,6 +73,8 @@ std::vector<TokenLine> programLines(const std::vector<Statement>& statements, bo
     return lines;
 }
 
+TokenLine storePictureLine(int memory) { return tokens({Token::StoPict}, {memory}); }
+
 std::size_t storedSize(const std::vector<TokenLine>& lines) {
     std::size_t size = lines.empty() ? 0 : (lines.size() - 1) * kLineEndBytes;
     for (const TokenLine& line : lines) size += storedSize(line);

@@ -1,14 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Tavorin need.
 # As root it installs what is missing; otherwise it prints the command to run.
-#   scripts/install-deps.sh [core|package|windows|all]
+#   scripts/install-deps.sh [convert|core|package|windows|all]
+# convert is what building tavorin-convert alone needs (make run); core adds
+# the native tests and benchmarks.
 set -eu
 
 what=${1:-all}
 
-core="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libgraphicsmagick++1-dev graphicsmagick libcli11-dev fonts-dejavu-core
-      libseccomp-dev libwebp-dev"
+convert="cmake g++ make pkg-config libgraphicsmagick++1-dev libcli11-dev
+         libseccomp-dev libcap-dev libwebp-dev"
+core="$convert libgtest-dev libgmock-dev libbenchmark-dev graphicsmagick
+      fonts-dejavu-core"
 # CPack's Debian generator runs dpkg-shlibdeps and file; the package's tests
 # run lintian and man.
 packaging="dpkg-dev file"
@@ -17,11 +20,12 @@ windows="g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-apps
          netpbm clang libclang-rt-14-dev"
 
 case "$what" in
+  convert) want="$convert" ;;
   core) want="$core" ;;
   package) want="$core $packaging" ;;
   windows) want="$windows" ;;
   all) want="$core $packaging $checks $windows" ;;
-  *) echo "usage: $0 [core|package|windows|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [convert|core|package|windows|all]" >&2; exit 2 ;;
 esac
 
 needs_i386=no

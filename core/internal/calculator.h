@@ -24,6 +24,7 @@ enum class Token : std::uint8_t {
     LabelOff,
     CoordOff,
     ViewWindow,
+    StoPict,  // stores the graph screen in a Picture memory: "StoPict 1"
 };
 
 struct TokenInfo {

@@ -1,5 +1,6 @@
 // CAT transfer files, as the GRAPH 65's link software (FA-122 / FA-123)
-// reads and writes them: plain text, CR LF line ends, one record a program.
+// reads and writes them: plain text, CR LF line ends, one record a program
+// (picture records are picture_record.h's).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,9 @@ namespace tavorin {
 // What the record's Capacity line holds for a program of that stored size:
 // the size plus the end mark and the link header's count.
 inline constexpr std::size_t kCapacityExtra = 3;
+
+// One line of a CAT file and its CR LF.
+void writeCrLf(std::ostream& out, std::string_view text);
 
 // One program record: the header lines, the program in backslash tokens,
 // "%End". name must satisfy isProgramName.

@@ -32,6 +32,9 @@ TokenLine statementLine(const Statement& s, bool setup);
 // The set-up lines when asked, then one line a statement.
 std::vector<TokenLine> programLines(const std::vector<Statement>& statements, bool setup);
 
+// "StoPict n": stores the graph screen in Picture memory n (1..6).
+TokenLine storePictureLine(int memory);
+
 // Bytes in the calculator's memory: every line, and a line end between two.
 std::size_t storedSize(const std::vector<TokenLine>& lines);
 

@@ -64,12 +64,20 @@ TEST(PictureFormat, SizesComeFromTheHeaders) {
     };
     const Case cases[] = {
         {"PNG", "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x02\0\0\0\x03"s, "PNG", 258, 3},
-        {"GIF", "GIF89a\x05\x01\x07\0"s, "GIF", 261, 7},
+        {"GIF: its first image, not the logical screen, past a colour table and a comment",
+         "GIF89a\xff\xff\xff\xff\x80\0\0"s + std::string(6, '\0') + "!\xfe\x02hi\0,\0\0\0\0\x05\x01\x07\0\0"s, "GIF",
+         261, 7},
         {"BMP top-down", "BM"s + std::string(12, '\0') + "\x28\0\0\0\x7f\0\0\0\xc1\xff\xff\xff"s, "BMP", 127, 63},
         {"BMP OS/2", "BM"s + std::string(12, '\0') + "\x0c\0\0\0\x10\0\x20\0"s, "BMP", 16, 32},
         {"JPEG past an APP segment, progressive",
          "\xff\xd8\xff\xe0\0\x04xy\xff\xc2\0\x11\x08\x0f\xa0\x17\x70\x03"s, "JPEG", 6000, 4000},
         {"TIFF big-endian", "MM\0*\0\0\0\x08\0\x02\x01\0\0\x03\0\0\0\x01\0\x09\0\0\x01\x01\0\x04\0\0\0\x01\0\0\0\x05"s,
+         "TIFF", 9, 5},
+        {"TIFF with its width and height tagged twice: the first ones, as libtiff",
+         "II*\0\x08\0\0\0\x04\0"
+         "\0\x01\x03\0\x01\0\0\0\x09\0\0\0" "\x01\x01\x03\0\x01\0\0\0\x05\0\0\0"
+         "\0\x01\x04\0\x01\0\0\0\xff\xff\xff\x0f" "\x01\x01\x04\0\x01\0\0\0\xff\xff\xff\x0f"
+         "\0\0\0\0"s,
          "TIFF", 9, 5},
         {"WebP lossless", "RIFF\0\0\0\0WEBPVP8L\0\0\0\0\x2f\x7e\xc0\x0f\0"s, "WEBP", 127, 64},
         {"WebP extended", "RIFF\0\0\0\0WEBPVP8X\0\0\0\0\x02\0\0\0\x7e\0\0\x3e\0\0"s, "WEBP", 127, 63},

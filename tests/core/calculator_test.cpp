@@ -105,8 +105,14 @@ TEST(ProgramNames, FollowTheRules) {
 
     const std::pair<const char*, const char*> made[] = {
         {"sample", "SAMPLE"},         {"my-photo 2", "MYPHOTO2"}, {"Holidays2026", "HOLIDAYS"},
-        {"", "PICTURE"},              {"---", "PICTURE"},         {"\xc3\xa9t\xc3\xa9", "T"},
-        {"a.b_c", "ABC"},             {"007", "007"},
+        {"", "PICTURE"},              {"---", "PICTURE"},         {"a.b_c", "ABC"},
+        {"007", "007"},
+        // Accented letters become their base letters, in UTF-8 (composed or
+        // with combining marks) and in Latin-1; other scripts are dropped.
+        {"\xc3\x89t\xc3\xa9 \xc3\xa0 Paris", "ETEAPARI"}, {"E\xcc\x81te\xcc\x81", "ETE"},
+        {"\xc9t\xe9", "ETE"},       {"\xc5\x92uvre \xc3\x9f", "OEUVRESS"},
+        {"\xc3\x97\xc3\xb7", "PICTURE"}, {"\xc5\x81\xc3\xb3" "d\xc5\xba", "LODZ"},
+        {"\xe6\x9d\xb1\xe4\xba\xac 1", "1"}, {"\xc3", "A"},
     };
     for (const auto& [from, want] : made) {
         EXPECT_EQ(programNameFrom(from), want) << '"' << from << '"';

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The zip of the Windows program holds Tavorin.exe, README.txt and
-# LICENSE.txt in one folder named with the version, the texts with CR LF.
+# The zip of the Windows program holds Tavorin.exe, README.txt (the Windows
+# users' guide) and LICENSE.txt in one folder named with the version, the
+# texts with CR LF.
 #   zip-test.sh WINDOWS-BUILD VERSION README LICENSE
 set -eu
 win=$1 version=$2 readme=$3 licence=$4
@@ -33,4 +34,6 @@ for pair in "README.txt $readme" "LICENSE.txt $licence"; do
   fi
   tr -d '\r' < "$text" | cmp - "$2"
 done
+# The guide is for Windows users, who have no build tools.
+! grep -nw make "$tmp/x/$top/README.txt" || { echo "README.txt gives make commands"; exit 1; }
 echo "$top.zip: $(tr '\n' ' ' < "$tmp/listed")"

@@ -19,11 +19,11 @@ struct Word {
     std::size_t bytes;
 };
 
-constexpr std::array<Word, 14> kWords{{
+constexpr std::array<Word, 16> kWords{{
     {"F-Line", true, 2},    {"Plot", true, 1},      {"PlotOn", true, 2},    {"PxlOn", true, 2},
     {"Blue", true, 2},      {"Orange", true, 2},    {"Green", true, 2},     {"Cls", false, 1},
     {"ClrGraph", false, 2}, {"ViewWindow", true, 1}, {"AxesOff", false, 2}, {"CoordOff", false, 2},
-    {"LabelOff", false, 2}, {"GridOff", false, 2},
+    {"LabelOff", false, 2}, {"GridOff", false, 2},  {"StoPict", true, 2},   {"RclPict", true, 2},
 }};
 
 // The header lines of a program record, in order; Capacity and File Name
@@ -80,27 +80,6 @@ std::string readLine(std::string_view s, bool cat, CalcLine& line) {
     return readNumbers(s, line);
 }
 
-// Splits text into CR LF ended lines; a lone CR or LF, or a last line with no
-// line end, is a fault.
-std::vector<std::string_view> splitLines(std::string_view text, std::string& error) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find("\r\n");
-        const std::string_view line = text.substr(0, end);
-        if (end == std::string_view::npos) {
-            error = "line " + std::to_string(lines.size() + 1) + ": not ended by CR LF";
-            return {};
-        }
-        if (line.find_first_of("\r\n") != std::string_view::npos) {
-            error = "line " + std::to_string(lines.size() + 1) + ": a stray CR or LF";
-            return {};
-        }
-        lines.push_back(line);
-        text.remove_prefix(end + 2);
-    }
-    return lines;
-}
-
 bool isName(std::string_view name) {
     return !name.empty() && name.size() <= 8 &&
            std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
@@ -127,6 +106,25 @@ std::string toPixel(const Window& w, int x, int y, int& column, int& row) {
 
 }  // namespace
 
+std::vector<std::string_view> splitCrLfLines(std::string_view text, std::string& error) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (end == std::string_view::npos) {
+            error = "line " + std::to_string(lines.size() + 1) + ": not ended by CR LF";
+            return {};
+        }
+        if (line.find_first_of("\r\n") != std::string_view::npos) {
+            error = "line " + std::to_string(lines.size() + 1) + ": a stray CR or LF";
+            return {};
+        }
+        lines.push_back(line);
+        text.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
 std::string CalcLine::text() const {
     std::string out;
     for (const std::string& t : tokens) {
@@ -145,7 +143,7 @@ std::size_t storedSize(const std::vector<CalcLine>& lines) {
 
 CatFile readCatFile(std::string_view file) {
     CatFile out;
-    const std::vector<std::string_view> lines = splitLines(file, out.error);
+    const std::vector<std::string_view> lines = splitCrLfLines(file, out.error);
     if (!out) return out;
     std::set<std::string> names;
     std::size_t at = 0;
@@ -192,7 +190,7 @@ CatFile readCatFile(std::string_view file) {
 
 std::vector<CalcLine> readTextProgram(std::string_view text, std::string& error) {
     std::vector<CalcLine> out;
-    const std::vector<std::string_view> lines = splitLines(text, error);
+    const std::vector<std::string_view> lines = splitCrLfLines(text, error);
     for (std::size_t i = 0; i < lines.size() && error.empty(); ++i) {
         CalcLine line;
         if (const std::string why = readLine(lines[i], false, line); !why.empty())
@@ -239,6 +237,11 @@ Run runProgram(const std::vector<CalcLine>& lines, ScreenGrid& grid) {
             } else {
                 off.insert(command);
             }
+            continue;
+        }
+        if (command == "StoPict") {
+            if (n.size() != 1 || n[0] < 1 || n[0] > 6) fault("StoPict takes a Picture memory, 1 to 6");
+            run.storedPicture = n.empty() ? 0 : n[0];
             continue;
         }
         if (command == "ViewWindow") {

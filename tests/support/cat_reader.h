@@ -35,6 +35,10 @@ struct CatFile {
     explicit operator bool() const { return error.empty(); }
 };
 
+// Splits text into CR LF ended lines; a lone CR or LF, or a last line with no
+// line end, is a fault (error says where).
+std::vector<std::string_view> splitCrLfLines(std::string_view text, std::string& error);
+
 // Parses every record, checking each header line, the name (1-8 of A-Z and
 // 0-9, not used twice), Capacity against the reader's own size table, the
 // CR LF line ends and the "%End" after every record. Stops at the first fault.
@@ -48,8 +52,9 @@ std::vector<CalcLine> readTextProgram(std::string_view text, std::string& error)
 std::size_t storedSize(const std::vector<CalcLine>& lines);
 
 struct Run {
-    std::string error;  // empty when every line ran
-    int plots = 0;      // "Plot" statements, which leave the blinking pointer
+    std::string error;      // empty when every line ran
+    int plots = 0;          // "Plot" statements, which leave the blinking pointer
+    int storedPicture = 0;  // the Picture memory of the last "StoPict", 0 when none
 };
 
 // Runs the lines from a screen in an unknown state onto grid (zeroed first).

@@ -110,25 +110,40 @@ std::string programText(const ScreenGrid& grid);
 // ---- Program files as the command line writes them -----------------------
 
 enum class ProgramFormat {
-    Text,  // the program's text
-    Cat,   // one record of a CAT transfer file, for the calculator's link software
+    Text,           // the program's text
+    Cat,            // one record of a CAT transfer file, for the calculator's link software
+    PictureRecord,  // one picture record of a CAT file: the screen itself, for a Picture memory
 };
+
+// The calculator's Picture memories are numbered 1..6.
+inline constexpr int kPictureMemories = 6;
+inline constexpr bool isPictureMemory(int n) { return n >= 1 && n <= kPictureMemories; }
 
 struct ProgramSettings {
     ProgramFormat format = ProgramFormat::Text;
     bool setup = false;     // first the statements that make one graph unit one pixel
     bool optimise = false;  // the fewest statements, and among those the fewest bytes
+    int storePicture = 0;   // 1..6: the program ends with "StoPict n"; 0: it does not
+    int pictureMemory = 1;  // ProgramFormat::PictureRecord: the Picture memory the record fills
 };
 
 struct ProgramFile {
     std::string bytes;            // the file's contents
     int statements = 0;           // drawing statements, the set-up not counted
-    std::size_t storedSize = 0;   // bytes the program takes in the calculator's memory
+    std::size_t storedSize = 0;   // bytes the program (or picture) takes in the calculator's memory
+    int pictureMemory = 0;        // the Picture memory of a picture record; 0 for a program
 };
 
+// What a Picture memory takes on the calculator, whatever it shows: about
+// 4 KiB, the four sheets of one bit a pixel for the 128 x 64 screen.
+inline constexpr std::size_t kPictureStoredSize = 4 * 1024;
+
 // The program for grid in settings' form; for ProgramFormat::Cat its record
-// is named name, which must satisfy isProgramName. With the default settings
-// the bytes are programText's.
+// is named name, which must satisfy isProgramName. For ProgramFormat::PictureRecord
+// the record holds the screen cells (x 1..127, y 1..63) as Picture memory
+// settings.pictureMemory (which must satisfy isPictureMemory) and the other
+// settings do not count; storePicture must be 0 or satisfy isPictureMemory.
+// With the default settings the bytes are programText's.
 ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings,
                             std::string_view name = {});
 
@@ -136,9 +151,10 @@ ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& setti
 inline constexpr std::size_t kMaxProgramName = 8;
 bool isProgramName(std::string_view name);
 
-// A program name made from any text (a file's name without its extension):
-// letters in capitals, every other character but a digit dropped, cut to 8;
-// "PICTURE" when nothing is left.
+// A program name made from any text (a file's name without its extension,
+// UTF-8 or else Latin-1): letters in capitals, accented Latin letters as
+// their base letters (É as E, Æ as AE, ß as SS), every other character but
+// a digit dropped, cut to 8; "PICTURE" when nothing is left.
 std::string programNameFrom(std::string_view text);
 
 // The names made unique, in order: a name met before gets the smallest
@@ -220,6 +236,41 @@ enum class Dither { None, Atkinson, FloydSteinberg, Search };
 // as much ink as it looks dark; or linear light, as earlier releases did.
 enum class Light { Perceptual, Linear };
 
+// ---- Tone ---------------------------------------------------------------
+
+// Changes to the picture's lightness before its colours become cells, in
+// this order: the automatic stretch, gamma, contrast, brightness. Each acts
+// on the sRGB components (0..1) alike, so that greys stay grey and a colour
+// keeps its hue; results are clamped to 0..1. The defaults change nothing.
+struct Tone {
+    // The 1st and 99th percentiles of the content's lightness become the
+    // ink's lightness and white.
+    bool automatic = false;
+    double gamma = 1;       // kGammaRange; v becomes v^(1/gamma): above 1 lightens
+    double contrast = 0;    // kToneRange, percent; v - 0.5 scaled by 1 + contrast/100
+    double brightness = 0;  // kToneRange, percent; v plus brightness/100
+    bool changesNothing() const { return !automatic && gamma == 1 && contrast == 0 && brightness == 0; }
+    friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+struct ToneRange {
+    double low, high;
+};
+inline constexpr ToneRange kGammaRange{0.2, 5};
+inline constexpr ToneRange kToneRange{-100, 100};
+
+// The lightness of ink in both modes: the preview's blue, its sRGB-encoded
+// luma (0.25).
+double inkLightness();
+
+// The tone applied to the pixels of `content`.
+void applyTone(const Tone& tone, const PixelArea& content, Picture& picture);
+
+// The dark limit (0..255) that best splits the content into dark and light
+// (Otsu's method): computed on each pixel's largest component, since a
+// colour is dark when every component is at most the limit.
+std::int32_t automaticThreshold(const Picture& picture, const PixelArea& content);
+
 struct ScreenOptions {
     DisplayMode mode = DisplayMode::Monochrome;
     Placement placement = Placement::Window;
@@ -228,7 +279,27 @@ struct ScreenOptions {
     ColourMatch colours = ColourMatch::Rules;   // Colour mode
     Dither dither = Dither::None;               // implies Nearest in Colour mode
     Light light = Light::Perceptual;            // what dithering diffuses
+    Tone tone;                                  // applied to the content first
+    bool automaticThreshold = false;            // threshold from automaticThreshold()
+    friend bool operator==(const ScreenOptions&, const ScreenOptions&) = default;
 };
+
+// ---- Presets ------------------------------------------------------------
+
+// A preset chooses every picture option at once, for one kind of picture.
+// Drawing is the defaults (the window's screen); Photo fits, places, tones
+// and dithers a photo so that people recognise it, in a program that fits
+// the calculator.
+enum class Preset { Drawing, Photo };
+
+struct PictureSettings {
+    Fit fit = Fit::Stretch;
+    ScreenOptions screen;
+    bool optimise = false;  // the program of the fewest statements
+    friend bool operator==(const PictureSettings&, const PictureSettings&) = default;
+};
+
+PictureSettings presetSettings(Preset preset, DisplayMode mode);
 
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
@@ -236,7 +307,7 @@ struct ScreenOptions {
 inline constexpr Rgb kPaper{255, 255, 255};
 
 // The whole screen (x 1..128, y 1..64) from a frame whose picture lies in
-// `content` (the rest is margin). Cells that show no pixel of the content
+// `content` (the rest is margin), after options.tone. Cells that show no pixel of the content
 // are blank; error diffusion stays within the cells that do.
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid);
