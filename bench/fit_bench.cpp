@@ -17,7 +17,7 @@
 #include <Magick++.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -87,9 +87,12 @@ struct Searched {
 Searched search(const Picture& picture, const ScreenOptions& options, const ProgramSettings& settings,
                 std::optional<std::size_t> size) {
     Searched s;
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread: the machine may be busy with other work.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     const ScreenFit fit = renderScreen(picture, kWholePicture, options, settings, size, *s.grid);
-    searchMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    searchMs.push_back((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6);
     s.point = {fit.storedSize, fit.error};
     return s;
 }
@@ -381,7 +384,7 @@ int main(int argc, char** argv) {
     std::vector<double> ms = searchMs;
     std::sort(ms.begin(), ms.end());
     const double median = ms.empty() ? 0 : ms[ms.size() / 2], worst = ms.empty() ? 0 : ms.back();
-    std::printf("\none search (lambda bisection included), %zu searches: median %.0f ms, maximum %.0f ms (target 1000 ms)%s\n",
+    std::printf("\none search (lambda bisection included), processor time on one core, %zu searches: median %.0f ms, maximum %.0f ms (target 1000 ms)%s\n",
                 ms.size(), median, worst, verdict(worst <= 1000, "search time"));
     if (!pictures.empty()) {
         writePlot(pictures / "fit-curve.png", curves);

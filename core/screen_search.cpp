@@ -38,10 +38,13 @@ constexpr int kMaxLine = kScreenColumns;
 // screens become engravings of long lines, which the eye does not mix. Blurs
 // of one direction alone tell them apart: a dither mixes along a row and
 // along a column; lines of one colour do not mix along themselves. The
-// search adds their errors, weighted by this, to the perceptual one (chosen
-// by looking at the benchmark's sheets: at 4,000 bytes in Colour it turns
-// stripes into areas).
+// search adds their errors to the perceptual one, weighted by up to
+// kTexture (chosen by looking at the benchmark's sheets: at 4,000 bytes in
+// Colour it turns stripes into areas). Where a size allows dithering, the
+// term only costs error, so its weight fades from kTexture at half a byte a
+// cell to nothing at a byte and a half.
 constexpr double kTexture = 0.5;
+constexpr double kTextureFullBytes = 0.5, kTextureNoBytes = 1.5;
 
 std::size_t numberBytes(int n) {
     TokenLine line;
@@ -114,8 +117,8 @@ double runsBytes(const ColourCode* codes, int n, int offset, const RunBytes& byt
 class Descent {
 public:
     Descent(const ErrorModel& model, const LightMap& target, const CellArea& cells,
-            const ProgramSettings& settings, double lambda, ScreenGrid& grid)
-        : model_(model), cells_(cells), settings_(settings), lambda_(lambda), grid_(grid),
+            const ProgramSettings& settings, double lambda, double texture, ScreenGrid& grid)
+        : model_(model), cells_(cells), settings_(settings), lambda_(lambda), textureWeight_(texture), grid_(grid),
           channels_(model.channels()),
           colours_(model.mode() == DisplayMode::Colour ? 4 : 2),
           difference_(model.blurredDifference(target, model.screenMap(grid))) {
@@ -218,7 +221,7 @@ private:
                 towards += w * dot(d, difference_[mapIndex(px, py)]);
                 spread2 += w * w;
             }
-        return -2 * towards + spread2 * dot(d, d) + kTexture * (textureAlone(true, x, y, d) + textureAlone(false, x, y, d));
+        return -2 * towards + spread2 * dot(d, d) + textureWeight_ * (textureAlone(true, x, y, d) + textureAlone(false, x, y, d));
     }
 
     // The weight with which the cell at `from` enters the blur of one
@@ -304,7 +307,7 @@ private:
             change[t] = delta(options[t][0], options[t][1]);
             if (!movable[t]) continue;
             // The texture across the line sees each of its cells alone.
-            unary[t][1] = kTexture * textureAlone(!line.row, x, y, change[t]);
+            unary[t][1] = textureWeight_ * textureAlone(!line.row, x, y, change[t]);
             if (!settings_.optimise) {
                 if (!line.row) unary[t][1] += lambda_ * rowBytesChange(x, y, options[t][1]);
             } else if (current != kBlank && drawnAcross_[x * kGridRows + y]) {
@@ -373,12 +376,12 @@ private:
                 const int low = __builtin_ctz(static_cast<unsigned>(p));
                 const LightValue& rest = moved[p & (p - 1)];
                 const LightValue& textureRest = textureMoved[p & (p - 1)];
-                for (int c = 0; c < 3; ++c) {
+                for (int c = 0; c < channels_; ++c) {
                     moved[p][c] = rest[c] + contribution[low][c];
                     textureMoved[p][c] = textureRest[c] + textureContribution[low][c];
                 }
                 (*terms)[t][p] = -2 * dot(moved[p], towards) + acrossSquares * dot(moved[p], moved[p]) +
-                                 kTexture * (-2 * dot(textureMoved[p], textureTowards) + dot(textureMoved[p], textureMoved[p]));
+                                 textureWeight_ * (-2 * dot(textureMoved[p], textureTowards) + dot(textureMoved[p], textureMoved[p]));
             }
         }
 
@@ -497,6 +500,7 @@ private:
     CellArea cells_;
     ProgramSettings settings_;
     double lambda_;
+    double textureWeight_;
     ScreenGrid& grid_;
     int channels_;
     int colours_;
@@ -518,9 +522,15 @@ private:
 
 }  // namespace
 
+double textureWeight(std::size_t budget, const CellArea& cells) {
+    const double count = std::max(1, (cells.x2 - cells.x1 + 1) * (cells.y2 - cells.y1 + 1));
+    const double perCell = static_cast<double>(budget) / count;
+    return kTexture * std::clamp((kTextureNoBytes - perCell) / (kTextureNoBytes - kTextureFullBytes), 0.0, 1.0);
+}
+
 double descend(const ErrorModel& model, const LightMap& target, const CellArea& cells,
-               const ProgramSettings& settings, double lambda, int rounds, ScreenGrid& grid) {
-    Descent descent(model, target, cells, settings, lambda, grid);
+               const ProgramSettings& settings, double lambda, double texture, int rounds, ScreenGrid& grid) {
+    Descent descent(model, target, cells, settings, lambda, texture, grid);
     descent.run(rounds);
     return descent.sumOfSquares();
 }
@@ -551,6 +561,7 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
 
     // One round a descent: warm-started, the bisection's descents add up.
     constexpr int kRounds = 1, kDescents = 8;
+    const double texture = textureWeight(budget, cells);
     auto trial = std::make_unique<ScreenGrid>();
     // One descent at lambda from the start that is best for it; whether it fits.
     // Each descent starts from what is best at its lambda among the starts
@@ -568,36 +579,44 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
             }
         if (lastMeasured.squares + lambda * static_cast<double>(lastMeasured.size) < fromCost) from = last.get();
         *trial = *from;
-        const double squares = descend(model, target, cells, settings, lambda, kRounds, *trial);
+        const double squares = descend(model, target, cells, settings, lambda, texture, kRounds, *trial);
         const std::size_t size = programSize(*trial, settings);
         *last = *trial;
         lastMeasured = {squares, size};
-        const bool fits = size <= budget;
-        if (fits && squares < bestSquares) {
+        if (size <= budget && squares < bestSquares) {
             bestSquares = squares;
             *best = *trial;
         }
-        return fits;
+        return size;
     };
 
     int descents = 0;
     if (!starts.empty()) {
         // A first lambda: the error a byte buys on average between blank and
         // the budget. Then widen by four until fitting and not fitting are
-        // bracketed, and bisect (geometrically: sqrt is exact everywhere).
+        // bracketed, and close in on the budget by interpolating the sizes
+        // (plain arithmetic, so every machine takes the same steps).
         double lambda = std::max(blankSquares, 1e-9) / static_cast<double>(std::max<std::size_t>(budget, 1)) / 4;
         double fitting = 0, over = 0;
+        std::size_t fittingSize = 0, overSize = 0;
         while (descents < kDescents) {
-            const bool fits = tryLambda(lambda);
+            const std::size_t size = tryLambda(lambda);
             ++descents;
-            if (fits)
+            if (size <= budget) {
                 fitting = lambda;
-            else
-                over = lambda;
-            if (fitting > 0 && over > 0) {
-                lambda = std::sqrt(fitting * over);
+                fittingSize = size;
             } else {
-                lambda = fits ? lambda / 4 : lambda * 4;
+                over = lambda;
+                overSize = size;
+            }
+            if (fitting > 0 && over > 0) {
+                // Sizes fall as lambda grows: fitting > over.
+                const double share = overSize > fittingSize ? static_cast<double>(budget - fittingSize) /
+                                                                  static_cast<double>(overSize - fittingSize)
+                                                            : 0.5;
+                lambda = fitting + std::clamp(share, 0.15, 0.85) * (over - fitting);
+            } else {
+                lambda = size <= budget ? lambda / 4 : lambda * 4;
             }
         }
     }

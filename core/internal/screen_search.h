@@ -11,7 +11,8 @@
 // two choices a cell. The bytes a line costs are those of the program as it
 // is written: the row statements of the plain program, or, with the
 // optimiser, the runs along the line that the current cover does not
-// already draw across it.
+// already draw across it. At small sizes a texture term keeps the screen
+// from turning into long lines.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +27,16 @@ namespace tavorin {
 // grid: what --max-size counts.
 std::size_t programSize(const ScreenGrid& grid, const ProgramSettings& settings);
 
-// One descent at lambda (in squared error per byte): `rounds` times every
-// row, then every column, re-chosen. Cells outside `cells` keep their code.
-// Returns the sum of squares of the blurred difference it reaches.
+// The weight of the texture term (the errors of blurs along rows alone and
+// along columns alone, which lines of one colour do not pass) for a size.
+double textureWeight(std::size_t budget, const CellArea& cells);
+
+// One descent at lambda (in squared error per byte), the texture term
+// weighted by `texture`: `rounds` times every row, then every column,
+// re-chosen. Cells outside `cells` keep their code. Returns the sum of
+// squares of the blurred difference it reaches.
 double descend(const ErrorModel& model, const LightMap& target, const CellArea& cells,
-               const ProgramSettings& settings, double lambda, int rounds, ScreenGrid& grid);
+               const ProgramSettings& settings, double lambda, double texture, int rounds, ScreenGrid& grid);
 
 struct SearchOutcome {
     std::size_t storedSize = 0;  // programSize of the screen found

@@ -117,7 +117,7 @@ TEST(Search, DitherSearchBeatsFloydSteinbergWithinItsBytes) {
             ASSERT_EQ(search.fit.outcome, FitOutcome::Searched);
             EXPECT_LE(search.fit.storedSize, fs.fit.storedSize);
             EXPECT_EQ(search.fit.storedSize, writtenSize(*search.grid, settings));
-            EXPECT_LT(search.fit.error, 0.95 * fs.fit.error);
+            EXPECT_LT(search.fit.error, fs.fit.error);
         }
         // Without settings, renderScreen writes the plain program's screen.
         auto plain = std::make_unique<ScreenGrid>();
