@@ -4,11 +4,13 @@
 #include <webp/demux.h>
 
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "library_phrases.h"
+#include "unused_text.h"
 #include "viewed_layout.h"
 
 namespace tavorin::cli {
@@ -105,6 +107,15 @@ void composeOnWhite(Magick::Image& image) {
     image.matte(false);
 }
 
+// Whether the memory for a decode of so many pixels can be had: libwebp's
+// RGBA buffer and the library's pixels. Only reserved, never touched.
+bool roomFor(unsigned long long pixels) {
+    const unsigned long long bytes = pixels * (4 + sizeof(Magick::PixelPacket));
+    void* volatile room = std::malloc(static_cast<std::size_t>(bytes));
+    std::free(room);
+    return room != nullptr;
+}
+
 // The library reads a still WebP only; an animated one (the animation flag
 // of its extended header) gives its first frame through libwebp's demuxer.
 bool animatedWebp(const std::uint8_t* data, std::size_t size) {
@@ -149,6 +160,12 @@ bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& 
         // The header reader of a GIF or TIFF may see a different size than
         // the library's (a logical screen, another directory): it decides.
         if (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0) return false;
+    }
+    // libwebp says only that it returned no data when its buffer cannot be
+    // had; whether the picture's buffers fit is asked first.
+    if (std::strcmp(name, "WEBP") == 0 && format.sizeKnown && !roomFor(format.width * format.height)) {
+        error = memoryError();
+        return false;
     }
     if (std::strcmp(name, "WEBP") == 0 && animatedWebp(data, size)) {
         if (!format.sizeKnown) {
@@ -287,6 +304,11 @@ LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const Pict
     LoadOutcome outcome;
     handlerWarning.clear();
     try {
+        std::vector<std::uint8_t> kept;
+        if (withoutUnusedText(data, size, format, kept)) {
+            data = kept.data();
+            size = kept.size();
+        }
         Magick::Image image;
         if (!readImage(data, size, format, resample, image, outcome.warning, outcome.error)) return outcome;
         if (outcome.warning.empty()) outcome.warning = handlerWarning;

@@ -18,6 +18,7 @@
 #include "calculator_options.h"
 #include "calculator_output.h"
 #include "decode_sandbox.h"
+#include "message_text.h"
 #include "output_plan.h"
 #include "picture_options.h"
 #include "preview_png.h"
@@ -49,29 +50,13 @@ struct Options {
     }
 };
 
-// A message line as it is shown: control characters (in a file name, say)
-// escaped, so that every message stays one line.
-std::string oneLine(const std::string& text) {
-    std::string s;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            s += c;
-            continue;
-        }
-        static const char hex[] = "0123456789abcdef";
-        s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
-    }
-    return s + '\n';
-}
-
 // What one picture's conversion has to say, printed in the order of the
 // command line whichever picture finishes first.
 struct Report {
     bool ok = false;
     std::string text;
 
-    void line(const std::string& text_) { text += oneLine(text_); }
+    void line(const std::string& text_) { text += cli::oneLine(text_); }
 };
 
 void fail(Report& report, const std::string& file, const std::string& reason) {
@@ -248,7 +233,8 @@ unsigned processors() {
 bool convertAll(const Options& opt, cli::OutputPlan& plan) {
     const std::size_t count = opt.images.size();
     std::vector<std::string> refusals;
-    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview}));
+    for (const std::string& image : opt.images)
+        refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
 
     const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
     cli::DecoderPool decoders(jobs, opt.limits);
