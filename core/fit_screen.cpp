@@ -12,10 +12,9 @@ namespace tavorin {
 namespace {
 
 // Screens the search may replace: those whose cells follow the picture's
-// tones rather than the window's rules.
+// tones rather than the window's rules, and not inverted ones.
 bool searchable(const ScreenOptions& options) {
-    if (options.mode == DisplayMode::Monochrome) return options.dither != Dither::None && !options.invert;
-    return options.dither != Dither::None || options.colours == ColourMatch::Nearest;
+    return !rulesDecide(options) && !(options.mode == DisplayMode::Monochrome && options.invert);
 }
 
 ScreenOptions withDither(ScreenOptions options, Dither dither) {
