@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "colour_space.h"
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "perceptual_error.h"
 #include "screen_search.h"
 #include "tavorin/tavorin.h"
@@ -264,10 +264,10 @@ int main(int argc, char** argv) {
 
     for (const std::string& path : photos) {
         auto picture = std::make_unique<Picture>();
-        const cli::LoadOutcome loaded = cli::loadPicture(path, cli::Resample::Box, *picture, Fit::Cover);
+        const auto loaded = cli::loadPicture(path, {cli::Resample::Box, Fit::Cover}, *picture);
         const std::string name = fs::path(path).stem().string();
-        if (!loaded.ok) {
-            std::printf("%s: cannot load: %s\n", name.c_str(), cli::describe(loaded.error).c_str());
+        if (!loaded) {
+            std::printf("%s: cannot load: %s\n", name.c_str(), cli::describe(loaded.failure()).c_str());
             missed += " " + name + " not loaded;";
             continue;
         }

@@ -563,10 +563,10 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
     constexpr int kRounds = 1, kDescents = 8;
     const double texture = textureWeight(budget, cells);
     auto trial = std::make_unique<ScreenGrid>();
-    // One descent at lambda from the start that is best for it; whether it fits.
-    // Each descent starts from what is best at its lambda among the starts
-    // and the screen the previous descent reached, so that the descents of
-    // the bisection add up.
+    // One descent at lambda; the size it reaches. Each starts from what is
+    // best at its lambda among the starts and the screen the last fitting
+    // descent reached, so that the descents of the bisection add up while
+    // sizes grow towards the budget from below.
     auto last = std::make_unique<ScreenGrid>();
     Start lastMeasured{kInfinite, 0};
     auto tryLambda = [&](double lambda) {
@@ -581,8 +581,10 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
         *trial = *from;
         const double squares = descend(model, target, cells, settings, lambda, texture, kRounds, *trial);
         const std::size_t size = programSize(*trial, settings);
-        *last = *trial;
-        lastMeasured = {squares, size};
+        if (size <= budget) {
+            *last = *trial;
+            lastMeasured = {squares, size};
+        }
         if (size <= budget && squares < bestSquares) {
             bestSquares = squares;
             *best = *trial;

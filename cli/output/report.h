@@ -29,6 +29,7 @@ struct Report {
         DisplayMode mode = DisplayMode::Monochrome;
         int statements = 0;
         std::size_t bytes = 0, storedSize = 0;
+        double searchedError = -1;  // the perceptual error the size search reached; -1: not searched
     };
 
     std::vector<std::variant<Failed, Warned, Written>> entries;

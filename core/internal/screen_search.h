@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "perceptual_error.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 namespace tavorin {
