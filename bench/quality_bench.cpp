@@ -37,7 +37,6 @@
 #include "perceptual_error.h"
 #include "program.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -229,9 +228,9 @@ int main(int argc, char** argv) {
             const PictureSettings& set = way.settings;
             const bool colour = set.screen.mode == kColour;
             auto picture = std::make_unique<Picture>();
-            const cli::LoadOutcome loaded = cli::loadPicture(path, cli::Resample::Box, *picture, set.fit);
-            if (!loaded.ok) {
-                std::printf("%-9s cannot load: %s\n", name.c_str(), cli::describe(loaded.error).c_str());
+            const auto loaded = cli::loadPicture(path, {cli::Resample::Box, set.fit}, *picture);
+            if (!loaded) {
+                std::printf("%-9s cannot load: %s\n", name.c_str(), cli::describe(loaded.failure()).c_str());
                 met = false;
                 break;
             }
@@ -243,15 +242,14 @@ int main(int argc, char** argv) {
                 first = false;
             }
             auto grid = std::make_unique<ScreenGrid>();
-            renderScreen(*picture, loaded.content, set.screen, *grid);
-            std::ostringstream plain, optimised;
-            const int statements = writeProgram(plain, *grid);
-            writeOptimisedProgram(optimised, *grid);
+            renderScreen(*picture, loaded->content, set.screen, *grid);
+            const ProgramFile plain = makeProgramFile(*grid, {});
+            const int statements = plain.statements;
             const std::size_t stored = storedSize(programLines(rowStatements(*grid), false));
             const std::size_t optimisedStored = storedSize(programLines(optimiseStatements(*grid), false));
             const Errors errors = errorsOf(*picture, *grid, set.screen.mode);
             const InkShare ink = inkShare(*picture, *grid, set.screen.mode);
-            const double ms = conversionMs(*picture, loaded.content, set.screen);
+            const double ms = conversionMs(*picture, loaded->content, set.screen);
             const bool dithered = set.screen.dither != Dither::None;
             const bool tone = !set.screen.tone.changesNothing();
             std::string verdict;
@@ -283,7 +281,7 @@ int main(int argc, char** argv) {
             if (way.preset && presetStored >= (colour ? 60000u : 30000u)) miss("too large for the calculator", way.name);
             std::printf("%-9s %-4s %-16s | %5.3f %6.3f | %10.4f %8.4f | %6d %7zu %7zu | %7zu %7s | %6.3f%s\n",
                         name.c_str(), colour ? "col" : "mono", way.name, ink.share, ink.target, errors.perceptual,
-                        errors.linear, statements, plain.str().size(), stored, optimisedStored,
+                        errors.linear, statements, plain.bytes.size(), stored, optimisedStored,
                         way.preset ? "<- used" : "", ms, verdict.c_str());
             sheet.addScreen(*grid);
             const bool earlier = set.screen.light == Light::Linear && set.screen.dither == Dither::FloydSteinberg;

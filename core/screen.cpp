@@ -8,6 +8,7 @@
 #include "colour_space.h"
 #include "dither.h"
 #include "perceptual_error.h"
+#include "picture.h"
 
 namespace tavorin {
 

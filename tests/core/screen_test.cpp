@@ -8,6 +8,7 @@
 #include <string>
 
 #include "colour_space.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "invariants.h"
-#include "load_picture.h"
+#include "image/load_picture.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 namespace {
 
@@ -29,22 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cli::Resample resample = size % 2 ? cli::Resample::Nearest : cli::Resample::Box;
     const Fit fit = static_cast<Fit>(size / 2 % 3);
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::loadPicture(data, size, resample, *picture, fit);
-    if (!loaded.ok) {
-        const std::string reason = cli::describe(loaded.error);
+    const auto loaded = cli::loadPicture(data, size, {resample, fit}, *picture);
+    if (!loaded) {
+        const std::string reason = cli::describe(loaded.failure());
         if (reason.empty() || !oneLine(reason)) fuzz::violation("refusal reason", reason);
         return 0;
     }
-    if (!oneLine(loaded.warning)) fuzz::violation("warning on more than one line", loaded.warning);
+    if (!oneLine(loaded->warning)) fuzz::violation("warning on more than one line", loaded->warning);
 
     auto samples = std::make_unique<SampleBuffer>();
     samplePicture(*picture, *samples);
     for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
         auto grid = std::make_unique<ScreenGrid>();
         classifyCells(*samples, mode, *grid);
-        std::ostringstream text;
-        const int statements = writeProgram(text, *grid);
-        fuzz::requireProgramMatches(text.str(), statements, *grid);
+        const ProgramFile program = makeProgramFile(*grid, {});
+        fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     }
 
     const std::uint8_t pick = size ? data[size - 1] : 0;
@@ -63,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.tone.contrast = (more & 8 ? -1 : 1) * (more >> 4) * 6.0;
     options.tone.brightness = (more & 16 ? 1 : -1) * (more >> 5) * 12.0;
     auto grid = std::make_unique<ScreenGrid>();
-    renderScreen(*picture, loaded.content, options, *grid);
-    std::ostringstream text;
-    const int statements = writeProgram(text, *grid);
-    fuzz::requireProgramMatches(text.str(), statements, *grid);
+    renderScreen(*picture, loaded->content, options, *grid);
+    const ProgramFile program = makeProgramFile(*grid, {});
+    fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     return 0;
 }

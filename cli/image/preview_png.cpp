@@ -1,0 +1,32 @@
+#include "image/preview_png.h"
+
+#include <Magick++.h>
+
+#include <memory>
+#include <ostream>
+
+#include "replace_file.h"
+
+namespace tavorin::cli {
+
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid,
+                                  Existing existing) {
+    auto preview = std::make_unique<PreviewImage>();
+    renderPreview(grid, *preview);
+
+    Magick::Blob png;
+    try {
+        Magick::Image image(kPreviewWidth, kPreviewHeight, "RGB", Magick::CharPixel, preview->data());
+        image.depth(8);
+        image.magick("PNG");
+        image.write(&png);
+    } catch (const Magick::Exception&) {
+        return std::make_error_code(std::errc::io_error);
+    }
+    return file.prepare(path, [&](std::ostream& out) {
+        out.write(static_cast<const char*>(png.data()), static_cast<std::streamsize>(png.length()));
+        return static_cast<bool>(out);
+    }, existing);
+}
+
+}  // namespace tavorin::cli

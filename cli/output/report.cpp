@@ -1,0 +1,44 @@
+#include "output/report.h"
+
+#include "output/message_text.h"
+#include "program_name.h"
+
+namespace tavorin::cli {
+
+namespace {
+
+std::string about(const std::string& file, const std::string& what) {
+    return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + what);
+}
+
+const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
+
+// "image.bmp -> image.txt: colour, 133 statements, 3103 bytes, 2466 bytes on the calculator".
+std::string summary(const Report::Written& w) {
+    std::string line = w.picture + " -> " + (w.target == "-" ? "(standard output)" : w.target);
+    if (!w.name.empty()) line += " (" + w.name + ")";
+    line += std::string(": ") + modeName(w.mode) + ", " + std::to_string(w.statements) +
+            (w.statements == 1 ? " statement, " : " statements, ") + std::to_string(w.bytes) + " bytes, " +
+            std::to_string(w.storedSize) + " bytes on the calculator";
+    if (!w.preview.empty()) line += ", preview " + w.preview;
+    return oneLine(line);
+}
+
+}  // namespace
+
+std::string reportText(const Report& report, bool quiet) {
+    std::string text;
+    for (const auto& entry : report.entries) {
+        if (const auto* failed = std::get_if<Report::Failed>(&entry))
+            text += about(failed->file, describe(failed->failure));
+        else if (quiet)
+            continue;
+        else if (const auto* warned = std::get_if<Report::Warned>(&entry))
+            text += about(warned->file, "warning: " + warned->warning);
+        else
+            text += summary(std::get<Report::Written>(entry));
+    }
+    return text;
+}
+
+}  // namespace tavorin::cli
