@@ -22,7 +22,9 @@ struct ParseEnd {
 };
 
 struct Options {
-    // How a picture becomes the calculator's screen (the mode is screen.mode).
+    // How a picture becomes the calculator's screen (the mode is screen.mode),
+    // after the preset's choices for the options not given.
+    Preset preset = Preset::Drawing;
     LoadRequest load;
     ScreenOptions screen;
 
@@ -48,6 +50,9 @@ struct Options {
     std::optional<ParseEnd> end;  // set: nothing to convert
 
     ProgramSettings settings() const { return {format, setup.value_or(format == ProgramFormat::Cat), optimise}; }
+    // The program size above which a warning says it may not fit: a photo's
+    // program in Monochrome is meant for the 32 KiB models too.
+    std::uint64_t sizeCeiling() const;
     const char* extension() const { return format == ProgramFormat::Cat ? ".cat" : ".txt"; }
     // Several pictures into one CAT file.
     bool album() const { return format == ProgramFormat::Cat && !output.empty() && images.size() > 1; }
