@@ -42,7 +42,10 @@ const Names<Fit> kFits{{"stretch", Fit::Stretch}, {"contain", Fit::Contain}, {"c
 const Names<Placement> kPlacements{{"window", Placement::Window}, {"screen", Placement::Screen}};
 const Names<ColourMatch> kColourMatches{{"rules", ColourMatch::Rules}, {"nearest", ColourMatch::Nearest}};
 const Names<Dither> kDithers{
-    {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}};
+    {"none", Dither::None},
+    {"atkinson", Dither::Atkinson},
+    {"floyd-steinberg", Dither::FloydSteinberg},
+    {"search", Dither::Search}};
 const Names<Preset> kPresets{{"drawing", Preset::Drawing}, {"photo", Preset::Photo}};
 const Names<Light> kLights{{"perceptual", Light::Perceptual}, {"linear", Light::Linear}};
 const Names<bool> kTones{{"none", false}, {"auto", true}};
@@ -92,7 +95,8 @@ void addOptions(CLI::App& app, Options& o) {
     addChoice(app, "--colours,--colors", o.screen.colours, kColourMatches,
               "Colour mode: rules (by hue) or nearest (blank as white)");
     addChoice(app, "--dither", o.screen.dither, kDithers,
-              "error diffusion to the calculator's colours (nearest, in Colour mode)");
+              "error diffusion to the calculator's colours (nearest, in Colour mode), or search: the "
+              "least error the size search finds within Floyd-Steinberg's bytes (or --max-size)");
     addChoice(app, "--light", o.screen.light, kLights,
               "what --dither diffuses: perceptual (as light as it looks, ink the preview's blue) or linear "
               "(linear light, ink black, as earlier releases)");
@@ -144,7 +148,8 @@ void addOptions(CLI::App& app, Options& o) {
     setup->excludes(noSetup);
     app.add_option_function<std::uint64_t>(
            "--max-size", [&o](const std::uint64_t& bytes) { o.maxSize = bytes; },
-           "fail, writing nothing, when the program takes more than BYTES on the calculator")
+           "the most the program may take on the calculator: a dithered or nearest-colour screen that "
+           "takes more is searched for the best one that fits; any other fails, writing nothing")
         ->type_name("BYTES")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32));
 
@@ -207,6 +212,8 @@ void check(const CLI::App& app, Options& o) {
     if (coloursGiven && !colour) usage("--colours is for --mode colour only");
     if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
         usage("--dither diffuses to the nearest colours, not with --colours rules");
+    if (o.screen.invert && o.screen.dither == Dither::Search)
+        usage("--dither search draws the picture's own tones: it does not combine with --invert");
     if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
         usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
     if (given("--light") && o.screen.dither == Dither::None)
