@@ -42,7 +42,8 @@ const Names<Placement> kPlacements{{"window", Placement::Window}, {"screen", Pla
 const Names<ColourMatch> kColourMatches{{"rules", ColourMatch::Rules}, {"nearest", ColourMatch::Nearest}};
 const Names<Dither> kDithers{
     {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}};
-const Names<ProgramFormat> kFormats{{"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}};
+const Names<ProgramFormat> kFormats{
+    {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
 
 // Every option, in the order --help lists them.
 void addOptions(CLI::App& app, Options& o) {
@@ -73,7 +74,19 @@ void addOptions(CLI::App& app, Options& o) {
 
     // The program file's form.
     addChoice(app, "--format", o.format, kFormats,
-              "text (one statement a line) or cat (a transfer file for the link software); default text", false);
+              "text (one statement a line), cat (a transfer file for the link software) or picture "
+              "(CAT picture records for the Picture memories); default text",
+              false);
+    app.add_option("--picture", o.picture,
+                   "with --format picture: the Picture memory, 1-6 (several pictures: N, N+1, ...)")
+        ->check(CLI::Range(1, kPictureMemories))
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--store-pict", o.storePict,
+                   "end the program with StoPict N, storing its screen in Picture memory N, 1-6 "
+                   "(several in one CAT file: N, N+1, ...)")
+        ->check(CLI::Range(1, kPictureMemories))
+        ->type_name("N");
     app.add_option("--name", o.name,
                    "the program's name in the CAT file, 1-8 of A-Z and 0-9; default: made from the "
                    "picture's file name (several pictures: NAME, NAME2, ...)")
@@ -108,13 +121,27 @@ void addOptions(CLI::App& app, Options& o) {
 
 // Combinations that cannot act are usage errors, all found here.
 void check(const CLI::App& app, Options& o) {
-    const auto usage = [](const char* why) { throw CLI::ValidationError(why); };
+    const auto usage = [](const std::string& why) { throw CLI::ValidationError(why); };
     const std::size_t pictures = o.images.size();
     const bool cat = o.format == ProgramFormat::Cat, output = !o.output.empty();
+    const bool pictureRecords = o.format == ProgramFormat::PictureRecord;
     if (!o.preview.empty() && pictures > 1) usage("--preview takes one IMAGE only");
     if (!o.name.empty() && !cat) usage("--name names a program in a CAT file: it needs --format cat");
-    if (pictures > 1 && output && !cat)
-        usage("--output takes one IMAGE only, unless --format cat puts them all in one file");
+    if (pictures > 1 && output && !o.catFile())
+        usage("--output takes one IMAGE only, unless --format cat or picture puts them all in one file");
+    if (app.count("--picture") > 0 && !pictureRecords)
+        usage("--picture chooses the Picture memory of a picture record: it needs --format picture");
+    if (pictureRecords) {
+        for (const char* program : {"--store-pict", "--setup", "--no-setup", "--optimise"})
+            if (app.count(program) > 0)
+                usage(std::string(program) + " shapes a drawing program: it has no effect with --format picture");
+    }
+    // An album's pictures take the Picture memories from the first on.
+    const int first = pictureRecords ? o.picture : o.storePict;
+    if (first > 0 && o.album() && first - 1 + pictures > static_cast<std::size_t>(kPictureMemories))
+        usage(std::to_string(pictures) + " pictures from Picture memory " + std::to_string(first) +
+              " on need memories up to " + std::to_string(first - 1 + static_cast<int>(pictures)) +
+              "; the calculator has " + std::to_string(kPictureMemories) + " Picture memories");
     if (pictures > 1 && !output && !o.name.empty())
         usage("--name with several IMAGEs needs --output FILE.cat, which holds them all");
 
