@@ -41,7 +41,10 @@ const Names<Fit> kFits{{"stretch", Fit::Stretch}, {"contain", Fit::Contain}, {"c
 const Names<Placement> kPlacements{{"window", Placement::Window}, {"screen", Placement::Screen}};
 const Names<ColourMatch> kColourMatches{{"rules", ColourMatch::Rules}, {"nearest", ColourMatch::Nearest}};
 const Names<Dither> kDithers{
-    {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}};
+    {"none", Dither::None},
+    {"atkinson", Dither::Atkinson},
+    {"floyd-steinberg", Dither::FloydSteinberg},
+    {"search", Dither::Search}};
 const Names<ProgramFormat> kFormats{
     {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
 
@@ -68,7 +71,8 @@ void addOptions(CLI::App& app, Options& o) {
     addChoice(app, "--colours,--colors", o.screen.colours, kColourMatches,
               "Colour mode: rules (by hue) or nearest (blank as white)");
     addChoice(app, "--dither", o.screen.dither, kDithers,
-              "error diffusion to the calculator's colours (nearest, in Colour mode)");
+              "error diffusion to the calculator's colours (nearest, in Colour mode), or search: the "
+              "least error the size search finds within Floyd-Steinberg's bytes (or --max-size)");
     app.add_flag("--optimise,--optimize", o.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
 
@@ -102,7 +106,8 @@ void addOptions(CLI::App& app, Options& o) {
     setup->excludes(noSetup);
     app.add_option_function<std::uint64_t>(
            "--max-size", [&o](const std::uint64_t& bytes) { o.maxSize = bytes; },
-           "fail, writing nothing, when the program takes more than BYTES on the calculator")
+           "the most the program may take on the calculator: a dithered or nearest-colour screen that "
+           "takes more is searched for the best one that fits; any other fails, writing nothing")
         ->type_name("BYTES")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32));
 
@@ -151,6 +156,8 @@ void check(const CLI::App& app, Options& o) {
     if (coloursGiven && !colour) usage("--colours is for --mode colour only");
     if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
         usage("--dither diffuses to the nearest colours, not with --colours rules");
+    if (o.screen.invert && o.screen.dither == Dither::Search)
+        usage("--dither search draws the picture's own tones: it does not combine with --invert");
     if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
         usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
 }
