@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "colour_space.h"
+#include "picture.h"
 
 namespace tavorin {
 
