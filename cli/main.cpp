@@ -6,11 +6,13 @@
 #include "convert/convert.h"
 #include "image/decode_picture.h"
 #include "options/options.h"
+#include "output/interrupts.h"
 #include "output/report.h"
 #include "output/write_output.h"
 
 int main(int argc, char** argv) {
     using namespace tavorin;
+    cli::holdInterrupts();
     if (!cli::holdStandardStreams()) return 2;
     const cli::Options options = cli::parse(argc, argv);
     if (options.end) {
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
         return options.end->status;
     }
 
+    cli::watchInterrupts();
     cli::initDecoder(argv[0]);
     bool allConverted = true;
     cli::run(options, [&](const cli::Report& report) {

@@ -21,20 +21,29 @@ namespace {
 struct Converted {
     std::unique_ptr<ScreenGrid> grid;
     ProgramFile program;
+    ScreenFit fit;
 };
 
-// The one step of every picture: loaded, its screen rendered, its program
-// file made (named `name` when it is a CAT record). A warning of the
-// decoder goes to the report.
-Expected<Converted> convertPicture(const std::string& image, const std::string& name, const Options& opt,
-                                   DecoderPool& decoders, unsigned child, Report& report) {
+// The one step of every picture: loaded, its screen rendered for a program
+// of at most maxSize bytes (the size search's, when the screen is one it
+// makes), its program file made (named `name` when it is a CAT record;
+// `index` its place in an album, 0 on its own). A warning of the decoder
+// goes to the report.
+Expected<Converted> convertPicture(const std::string& image, const std::string& name, std::size_t index,
+                                   const Options& opt, std::optional<std::uint64_t> maxSize, DecoderPool& decoders,
+                                   unsigned child, Report& report) {
     auto picture = std::make_unique<Picture>();
     const Expected<Loaded> loaded = decoders.decode(child, image, opt.load, *picture);
     if (!loaded) return loaded.failure();
     if (!loaded->warning.empty()) report.warn(image, loaded->warning);
-    Converted converted{std::make_unique<ScreenGrid>(), {}};
-    renderScreen(*picture, loaded->content, opt.screen, *converted.grid);
-    converted.program = makeProgramFile(*converted.grid, opt.settings(), name);
+    Converted converted{std::make_unique<ScreenGrid>(), {}, {}};
+    converted.fit = renderScreen(*picture, loaded->content, opt.screen, opt.settings(index), maxSize, *converted.grid);
+    if (converted.fit.outcome == FitOutcome::NothingFits)
+        return Failure{Failure::Kind::OverLimit, "not even a blank screen fits in " + std::to_string(*maxSize) +
+                                                     " bytes: its program takes " +
+                                                     std::to_string(converted.fit.storedSize) +
+                                                     " bytes on the calculator"};
+    converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
     return converted;
 }
 
@@ -44,7 +53,7 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
 bool publishProgram(const Options& opt, const std::string& file, const std::string& output, const std::string& bytes,
                   std::uint64_t storedSize, bool several, const OutputPlan& plan, PendingFile* preview,
                   Report& report) {
-    if (auto warning = sizeWarning(storedSize, opt.maxSize, opt.optimise, several)) report.warn(file, *warning);
+    if (auto warning = sizeWarning(storedSize, opt.maxSize, opt.optimise, several, opt.sizeCeiling())) report.warn(file, *warning);
     std::optional<Failure> failure = sizeFailure(storedSize, opt.maxSize, several);
     PendingFile programFile;
     if (!failure) failure = prepareOutput(output, bytes, plan.existing(), programFile);
@@ -53,9 +62,20 @@ bool publishProgram(const Options& opt, const std::string& file, const std::stri
     return !failure;
 }
 
+// A picture record is named by its Picture memory, which the summary gives.
 Report::Written written(const std::string& image, const std::string& target, const std::string& name,
-                        const Options& opt, const ProgramFile& program) {
-    return {image, target, name, {}, opt.screen.mode, program.statements, program.bytes.size(), program.storedSize};
+                        const Options& opt, const Converted& converted) {
+    const ProgramFile& program = converted.program;
+    return {image,
+            target,
+            program.pictureMemory ? std::string() : name,
+            {},
+            opt.screen.mode,
+            program.statements,
+            program.bytes.size(),
+            program.storedSize,
+            program.pictureMemory,
+            converted.fit.outcome == FitOutcome::Searched ? converted.fit.error : -1};
 }
 
 std::string outputOf(const std::string& image, const Options& opt) {
@@ -76,7 +96,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
         return report;
     }
     const std::string name = opt.name.empty() ? programNameForPicture(image) : opt.name;
-    const Expected<Converted> converted = convertPicture(image, name, opt, decoders, child, report);
+    const Expected<Converted> converted = convertPicture(image, name, 0, opt, opt.maxSize, decoders, child, report);
     if (!converted) {
         report.fail(image, converted.failure());
         return report;
@@ -96,7 +116,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
     if (!publishProgram(opt, image, output, program.bytes, program.storedSize, false, plan,
                       opt.preview.empty() ? nullptr : &previewFile, report))
         return report;
-    Report::Written done = written(image, output, {}, opt, program);
+    Report::Written done = written(image, output, {}, opt, *converted);
     done.preview = opt.preview;
     report.wrote(std::move(done));
     report.ok = true;
@@ -117,8 +137,12 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
     std::uint64_t storedSize = 0;
     std::vector<Report::Written> records;
     std::size_t failed = 0;
+    // Each picture whose screen the search makes is fitted to an equal share
+    // of the size; the file as a whole is still judged against all of it.
+    std::optional<std::uint64_t> share;
+    if (opt.maxSize) share = std::max<std::uint64_t>(1, *opt.maxSize / opt.images.size());
     for (std::size_t i = 0; i < opt.images.size(); ++i) {
-        const Expected<Converted> converted = convertPicture(opt.images[i], names[i], opt, decoders, 0, report);
+        const Expected<Converted> converted = convertPicture(opt.images[i], names[i], i, opt, share, decoders, 0, report);
         if (!converted) {
             report.fail(opt.images[i], converted.failure());
             ++failed;
@@ -126,7 +150,7 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
         }
         bytes += converted->program.bytes;
         storedSize += converted->program.storedSize;
-        records.push_back(written(opt.images[i], opt.output, names[i], opt, converted->program));
+        records.push_back(written(opt.images[i], opt.output, names[i], opt, *converted));
     }
     const std::string target = opt.output == "-" ? "(standard output)" : opt.output;
     if (failed > 0) {
@@ -147,11 +171,16 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
 void convertAll(const Options& opt, OutputPlan& plan, const std::function<void(const Report&)>& print) {
     const std::size_t count = opt.images.size();
     std::vector<std::optional<Failure>> refusals;
-    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
-    const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
-    DecoderPool decoders(jobs, opt.limits);
+    for (const std::string& image : opt.images)
+        refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
+    // No more at a time than there are pictures, nor than the caps on
+    // descriptors and processes allow: a decoder or worker that cannot
+    // start makes the pool smaller.
+    const auto wanted = static_cast<unsigned>(
+        std::min<std::size_t>({opt.jobs ? opt.jobs : processors(), count, jobsWithinLimits()}));
+    DecoderPool decoders(wanted, opt.limits);
     runInOrder<Report>(
-        count, jobs,
+        count, decoders.size(),
         [&](std::size_t i, unsigned worker) { return convertOne(opt.images[i], refusals[i], opt, plan, decoders, worker); },
         [&](Report& report) { print(report); });
 }
