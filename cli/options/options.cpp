@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "output/calculator_output.h"
 #include "program_name.h"
 
 namespace tavorin::cli {
@@ -45,6 +46,10 @@ const Names<Dither> kDithers{
     {"atkinson", Dither::Atkinson},
     {"floyd-steinberg", Dither::FloydSteinberg},
     {"search", Dither::Search}};
+const Names<Preset> kPresets{{"drawing", Preset::Drawing}, {"photo", Preset::Photo}};
+const Names<Light> kLights{{"perceptual", Light::Perceptual}, {"linear", Light::Linear}};
+const Names<bool> kTones{{"none", false}, {"auto", true}};
+const Names<Orientation> kOrientations{{"apply", Orientation::Apply}, {"ignore", Orientation::Ignore}};
 const Names<ProgramFormat> kFormats{
     {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
 
@@ -59,20 +64,57 @@ void addOptions(CLI::App& app, Options& o) {
               "how other sizes become 127 x 63: box (area average) or nearest");
 
     // How the picture fills the screen and how its colours become cells.
+    addChoice(app, "--preset", o.preset, kPresets,
+              "drawing (the Windows program's screen) or photo (cover, screen, tone auto, dithered, "
+              "optimised); the options given override it");
+    addChoice(app, "--orientation", o.load.orientation, kOrientations,
+              "apply (turn the picture as its EXIF orientation says) or ignore (the stored layout)");
     addChoice(app, "--fit", o.load.fit, kFits,
               "other shapes: stretch, contain (margins blank) or cover (overflow cropped)");
     addChoice(app, "--placement", o.screen.placement, kPlacements,
               "window (as the Windows program) or screen (every pixel drawn)");
-    app.add_option("--threshold", o.screen.threshold, "dark limit: red, green and blue each at most N is dark")
-        ->check(CLI::Range(0, 255))
-        ->type_name("N")
-        ->capture_default_str();
+    app.add_option_function<std::string>(
+           "--threshold",
+           [&o](const std::string& limit) {
+               o.screen.automaticThreshold = CLI::detail::to_lower(limit) == "auto";
+               if (!o.screen.automaticThreshold) o.screen.threshold = std::stoi(limit);
+           },
+           "dark limit: red, green and blue each at most N is dark; auto: from the picture (Otsu)")
+        ->check(CLI::Validator(
+            [](const std::string& limit) {
+                if (CLI::detail::to_lower(limit) == "auto") return std::string();
+                int n = -1;
+                return CLI::detail::lexical_cast(limit, n) && n >= 0 && n <= 255
+                           ? std::string()
+                           : "the dark limit is a whole number from 0 to 255, or auto";
+            },
+            ""))
+        ->type_name("N|auto")
+        ->default_str(std::to_string(DARK_LIMIT));
     app.add_flag("--invert", o.screen.invert, "Monochrome: blue where the picture is light");
     addChoice(app, "--colours,--colors", o.screen.colours, kColourMatches,
               "Colour mode: rules (by hue) or nearest (blank as white)");
     addChoice(app, "--dither", o.screen.dither, kDithers,
               "error diffusion to the calculator's colours (nearest, in Colour mode), or search: the "
               "least error the size search finds within Floyd-Steinberg's bytes (or --max-size)");
+    addChoice(app, "--light", o.screen.light, kLights,
+              "what --dither diffuses: perceptual (as light as it looks, ink the preview's blue) or linear "
+              "(linear light, ink black, as earlier releases)");
+    addChoice(app, "--tone", o.screen.tone.automatic, kTones,
+              "auto: the 1st and 99th percentiles of lightness become ink and white. The tone steps act "
+              "in this order: --tone, --gamma, --contrast, --brightness");
+    app.add_option("--gamma", o.screen.tone.gamma, "0.2 to 5: each sRGB component v becomes v^(1/G)")
+        ->check(CLI::Range(kGammaRange.low, kGammaRange.high))
+        ->type_name("G")
+        ->capture_default_str();
+    app.add_option("--contrast", o.screen.tone.contrast, "percent from -100 to 100: v - 0.5 scaled by 1 + C/100")
+        ->check(CLI::Range(kToneRange.low, kToneRange.high))
+        ->type_name("C")
+        ->capture_default_str();
+    app.add_option("--brightness", o.screen.tone.brightness, "percent from -100 to 100: B/100 added to v")
+        ->check(CLI::Range(kToneRange.low, kToneRange.high))
+        ->type_name("B")
+        ->capture_default_str();
     app.add_flag("--optimise,--optimize", o.optimise,
                  "write the fewest statements (rows and columns) that draw the same screen");
 
@@ -152,6 +194,20 @@ void check(const CLI::App& app, Options& o) {
 
     const bool colour = o.screen.mode == DisplayMode::Colour;
     const bool coloursGiven = app.count("--colours") > 0;
+    const auto given = [&app](const char* option) { return app.count(option) > 0; };
+    if (o.preset != Preset::Drawing) {
+        // The preset decides what was not given; a dark limit or the rules
+        // given mean no dithering.
+        const PictureSettings p = presetSettings(o.preset, o.screen.mode);
+        if (!given("--fit")) o.load.fit = p.fit;
+        if (!given("--placement")) o.screen.placement = p.screen.placement;
+        if (!given("--tone")) o.screen.tone.automatic = p.screen.tone.automatic;
+        if (!given("--light")) o.screen.light = p.screen.light;
+        const bool rulesAsked = given("--threshold") || (coloursGiven && o.screen.colours == ColourMatch::Rules);
+        if (!given("--dither") && !rulesAsked) o.screen.dither = p.screen.dither;
+        if (!coloursGiven) o.screen.colours = p.screen.colours;
+        o.optimise = o.optimise || p.optimise;
+    }
     if (o.screen.invert && colour) usage("--invert is for --mode monochrome only");
     if (coloursGiven && !colour) usage("--colours is for --mode colour only");
     if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
@@ -160,9 +216,16 @@ void check(const CLI::App& app, Options& o) {
         usage("--dither search draws the picture's own tones: it does not combine with --invert");
     if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
         usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
+    if (given("--light") && o.screen.dither == Dither::None)
+        usage("--light is the light that --dither diffuses: it needs --dither");
 }
 
 }  // namespace
+
+std::uint64_t Options::sizeCeiling() const {
+    return preset == Preset::Photo && screen.mode == DisplayMode::Monochrome ? kSmallModelCeiling
+                                                                            : kPracticalCeiling;
+}
 
 Options parse(int argc, char** argv) {
     CLI::App app{"Turns pictures into drawing programs for the Casio GRAPH 65 calculator.\n"
