@@ -1,22 +1,8 @@
 #include "output/calculator_output.h"
 
-#include <filesystem>
-
 #include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
-
-std::string programNameForPicture(const std::string& path) {
-    return programNameFrom(std::filesystem::path(path).stem().string());
-}
-
-std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name) {
-    std::vector<std::string> wanted;
-    wanted.reserve(pictures.size());
-    for (const std::string& picture : pictures)
-        wanted.push_back(name.empty() ? programNameForPicture(picture) : name);
-    return uniqueProgramNames(wanted);
-}
 
 namespace {
 

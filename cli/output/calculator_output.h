@@ -1,5 +1,5 @@
-// What tavorin-convert decides about the programs it writes: their names in
-// a CAT file and what their size on the calculator calls for.
+// What tavorin-convert decides about the programs it writes: what their size
+// on the calculator calls for (their names in a CAT file are the core's).
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,6 @@
 #include "failure.h"
 
 namespace tavorin::cli {
-
-// The default program name for a picture: made from its file name without
-// the folder and the extension.
-std::string programNameForPicture(const std::string& path);
-
-// The names of an album's records, in the pictures' order: each made from
-// its picture's file name, or all from name when one is given; made unique.
-std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name);
 
 // A program of up to about this many bytes fits on an otherwise empty GRAPH 65;
 // the models of 32 KiB hold about half as much.
