@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "machine.h"
 #include "replace_file.h"
 #include "run_process.h"
@@ -78,7 +78,7 @@ double inProcess(const std::vector<std::string>& files) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& f : files) {
         auto picture = std::make_unique<Picture>();
-        if (!cli::loadPicture(f, cli::Resample::Box, *picture).ok) return -1;
+        if (!cli::loadPicture(f, {cli::Resample::Box}, *picture)) return -1;
         auto samples = std::make_unique<SampleBuffer>();
         auto grid = std::make_unique<ScreenGrid>();
         samplePicture(*picture, *samples);

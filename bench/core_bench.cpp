@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "optimise.h"
 #include "statement_bound.h"
 #include "synthetic_photo.h"
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     }
     cli::initDecoder(argv[0]);
     auto sample = std::make_shared<Picture>();
-    if (const cli::LoadOutcome loaded = cli::loadPicture(samplePath, cli::Resample::Box, *sample); !loaded.ok) {
-        std::fprintf(stderr, "%s: %s\n", samplePath.c_str(), cli::describe(loaded.error).c_str());
+    if (const auto loaded = cli::loadPicture(samplePath, {cli::Resample::Box}, *sample); !loaded) {
+        std::fprintf(stderr, "%s: %s\n", samplePath.c_str(), cli::describe(loaded.failure()).c_str());
         return 1;
     }
     const auto photo = photoPicture();

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "colour_space.h"
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "optimise.h"
 #include "program.h"
 #include "tavorin/tavorin.h"
@@ -173,10 +173,10 @@ int main(int argc, char** argv) {
     double worstDitherCost = 0;
     for (const std::string& path : photos) {
         auto picture = std::make_unique<Picture>();
-        const cli::LoadOutcome loaded = cli::loadPicture(path, cli::Resample::Box, *picture, Fit::Cover);
+        const auto loaded = cli::loadPicture(path, {cli::Resample::Box, Fit::Cover}, *picture);
         const std::string name = fs::path(path).stem().string();
-        if (!loaded.ok) {
-            std::printf("%-12s cannot load: %s\n", name.c_str(), cli::describe(loaded.error).c_str());
+        if (!loaded) {
+            std::printf("%-12s cannot load: %s\n", name.c_str(), cli::describe(loaded.failure()).c_str());
             met = false;
             continue;
         }
@@ -187,14 +187,14 @@ int main(int argc, char** argv) {
             const bool colour = way.mode == DisplayMode::Colour;
             const ScreenOptions options = optionsFor(way);
             auto grid = std::make_unique<ScreenGrid>();
-            renderScreen(*picture, loaded.content, options, *grid);
+            renderScreen(*picture, loaded->content, options, *grid);
             std::ostringstream plain, optimised;
             const int statements = writeProgram(plain, *grid);
             const int optimisedStatements = writeOptimisedProgram(optimised, *grid);
             const std::size_t stored = storedSize(programLines(rowStatements(*grid), false));
             const std::size_t optimisedStored = storedSize(programLines(optimiseStatements(*grid), false));
             const double error = blurredError(*picture, *grid, colour);
-            const double ms = conversionMs(*picture, loaded.content, options);
+            const double ms = conversionMs(*picture, loaded->content, options);
             const bool isAnchor = way.dither == Dither::None && way.colours == ColourMatch::Rules;
             if (isAnchor) {
                 anchor[colour] = error;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "calculator_output.h"
+#include "output/calculator_output.h"
 #include "cat_reader.h"
 #include "child_process.h"
 #include "optimise.h"
@@ -752,16 +752,20 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
 }
 
 TEST(SizeVerdict, TheCeilingAndTheLimitAreInclusive) {
-    using cli::judgeSize;
-    EXPECT_EQ(judgeSize(cli::kPracticalCeiling, std::nullopt, false, false).message, "");
-    const cli::SizeVerdict above = judgeSize(cli::kPracticalCeiling + 1, std::nullopt, false, false);
-    EXPECT_FALSE(above.fails);
-    EXPECT_EQ(above.message.rfind("warning: the program takes 60001 bytes", 0), 0u) << above.message;
-    EXPECT_EQ(judgeSize(500, 500, false, false).message, "");
-    const cli::SizeVerdict over = judgeSize(501, 500, false, true);
-    EXPECT_TRUE(over.fails);
-    EXPECT_EQ(over.message, "the programs take 501 bytes on the calculator together, more than --max-size 500");
-    EXPECT_EQ(judgeSize(90000, 100000, false, false).message, "");
+    using cli::sizeFailure, cli::sizeWarning;
+    EXPECT_FALSE(sizeWarning(cli::kPracticalCeiling, std::nullopt, false, false));
+    EXPECT_FALSE(sizeFailure(cli::kPracticalCeiling + 1, std::nullopt, false));
+    const auto above = sizeWarning(cli::kPracticalCeiling + 1, std::nullopt, false, false);
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->rfind("the program takes 60001 bytes", 0), 0u) << *above;
+    EXPECT_FALSE(sizeFailure(500, 500, false));
+    EXPECT_FALSE(sizeWarning(500, 500, false, false));
+    const auto over = sizeFailure(501, 500, true);
+    ASSERT_TRUE(over);
+    EXPECT_FALSE(sizeWarning(501, 500, false, true));
+    EXPECT_EQ(cli::describe(*over), "the programs take 501 bytes on the calculator together, more than --max-size 500");
+    EXPECT_FALSE(sizeFailure(90000, 100000, false));
+    EXPECT_FALSE(sizeWarning(90000, 100000, false, false));
 }
 
 TEST_F(Convert, BadCalculatorOptionsAreUsageErrors) {

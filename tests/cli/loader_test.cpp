@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "library_phrases.h"
-#include "picture_format.h"
+#include "image/library_phrases.h"
+#include "image/picture_format.h"
 
 namespace tavorin::cli {
 namespace {
@@ -32,17 +32,17 @@ TEST(LibraryPhrases, EachKnownPhraseBecomesAPlainReason) {
         {"Backing store not supported ()", "uses a feature the decoder does not support"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(describe(libraryError(c.library, LoadError::Kind::Damaged)), c.plain) << c.library;
+        EXPECT_EQ(describe(libraryError(c.library, Failure::Kind::Damaged)), c.plain) << c.library;
 }
 
 TEST(LibraryPhrases, OtherMessagesKeepTheirReasonOnOneLine) {
     EXPECT_EQ(describe(libraryError("tavorin-convert: Bogus marker length ()\nreported by x.c:1 (f)",
-                                    LoadError::Kind::Damaged)),
+                                    Failure::Kind::Damaged)),
               "damaged or incomplete file: Bogus marker length");
     EXPECT_EQ(libraryWarning("Corrupt JPEG data: 3 extraneous bytes before marker 0xdb (, )"),
               "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb ()");
     // A byte count that is a negative number read as unsigned says nothing.
-    EXPECT_EQ(describe(libraryError("Read error; got 18446744072709551838 bytes (x)", LoadError::Kind::Damaged)),
+    EXPECT_EQ(describe(libraryError("Read error; got 18446744072709551838 bytes (x)", Failure::Kind::Damaged)),
               "damaged or incomplete file");
     EXPECT_EQ(libraryWarning("Read error; got 18446744072709551838 bytes (x)"), "the file is damaged");
     EXPECT_TRUE(libraryChatter("SetImageAttribute: Extending attribute value text is deprecated! (key=\"comment\")"));

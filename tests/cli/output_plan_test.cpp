@@ -10,7 +10,7 @@
 #include <iterator>
 #include <ostream>
 
-#include "output_plan.h"
+#include "output/output_plan.h"
 #include "temp_folder.h"
 
 using namespace tavorin;
@@ -29,7 +29,9 @@ TEST(PublishTogether, APreviewNameTakenMeanwhileLeavesNoProgram) {
     ASSERT_FALSE(previewFile.prepare(preview, write, Existing::Keep));
     std::ofstream(preview) << "theirs";
 
-    EXPECT_EQ(cli::publishTogether(&programFile, program, &previewFile, preview),
+    const auto failure = cli::publishTogether(&programFile, program, &previewFile, preview);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(cli::describe(*failure),
               "preview " + preview + " already exists (use --force to replace it)");
     EXPECT_FALSE(fs::exists(program));
     std::ifstream in(preview);

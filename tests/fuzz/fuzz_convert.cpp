@@ -9,7 +9,7 @@
 #include <string>
 
 #include "invariants.h"
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "tavorin/tavorin.h"
 #include "text_writer.h"
 
@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cli::Resample resample = size % 2 ? cli::Resample::Nearest : cli::Resample::Box;
     const Fit fit = static_cast<Fit>(size / 2 % 3);
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome loaded = cli::loadPicture(data, size, resample, *picture, fit);
-    if (!loaded.ok) {
-        const std::string reason = cli::describe(loaded.error);
+    const auto loaded = cli::loadPicture(data, size, {resample, fit}, *picture);
+    if (!loaded) {
+        const std::string reason = cli::describe(loaded.failure());
         if (reason.empty() || !oneLine(reason)) fuzz::violation("refusal reason", reason);
         return 0;
     }
-    if (!oneLine(loaded.warning)) fuzz::violation("warning on more than one line", loaded.warning);
+    if (!oneLine(loaded->warning)) fuzz::violation("warning on more than one line", loaded->warning);
 
     auto samples = std::make_unique<SampleBuffer>();
     samplePicture(*picture, *samples);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.invert = options.mode == DisplayMode::Monochrome && (pick & 32);
     options.threshold = pick;
     auto grid = std::make_unique<ScreenGrid>();
-    renderScreen(*picture, loaded.content, options, *grid);
+    renderScreen(*picture, loaded->content, options, *grid);
     std::ostringstream text;
     const int statements = writeProgram(text, *grid);
     fuzz::requireProgramMatches(text.str(), statements, *grid);

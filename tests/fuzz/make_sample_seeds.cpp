@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "tavorin/tavorin.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     auto samples = std::make_unique<SampleBuffer>();
     int written = 0;
     for (int i = 2; i < argc; ++i) {
-        if (!cli::loadPicture(argv[i], cli::Resample::Box, *picture).ok) continue;
+        if (!cli::loadPicture(argv[i], {cli::Resample::Box}, *picture)) continue;
         samplePicture(*picture, *samples);
         for (const unsigned char settings : {0, 1}) {
             std::string bytes(1, static_cast<char>(settings + 2 * (i % 64)));

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <thread>
 
-#include "decode_sandbox.h"
+#include "image/decode_sandbox.h"
 #include "noise_picture.h"
 #include "run_converter.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "synthetic_photo.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
@@ -60,8 +60,8 @@ void writeFullDecode(const fs::path& jpeg, const fs::path& ppm) {
 
 std::unique_ptr<Picture> load(const fs::path& path, cli::Resample resample = cli::Resample::Box) {
     auto picture = std::make_unique<Picture>();
-    const cli::LoadOutcome outcome = cli::loadPicture(path.string(), resample, *picture);
-    EXPECT_TRUE(outcome.ok) << path << ": " << cli::describe(outcome.error);
+    const auto loaded = cli::loadPicture(path.string(), {resample}, *picture);
+    EXPECT_TRUE(loaded) << path << ": " << (loaded ? "" : cli::describe(loaded.failure()));
     return picture;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "load_error.h"
+#include "failure.h"
 
 namespace tavorin::cli {
 
@@ -13,7 +13,7 @@ namespace tavorin::cli {
 std::string cleanLibraryMessage(const std::string& what);
 
 // The error a library message means; `fallback` when no phrase is known.
-LoadError libraryError(const std::string& message, LoadError::Kind fallback);
+Failure libraryError(const std::string& message, Failure::Kind fallback);
 
 // A warning's text for the user: a known phrase reworded, else the message.
 std::string libraryWarning(const std::string& message);

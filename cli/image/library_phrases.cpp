@@ -1,10 +1,10 @@
-#include "library_phrases.h"
+#include "image/library_phrases.h"
 
 namespace tavorin::cli {
 
 namespace {
 
-using Kind = LoadError::Kind;
+using Kind = Failure::Kind;
 
 struct Phrase {
     const char* phrase;  // found anywhere in the library's message
@@ -71,7 +71,7 @@ std::string cleanLibraryMessage(const std::string& what) {
     return s;
 }
 
-LoadError libraryError(const std::string& message, LoadError::Kind fallback) {
+Failure libraryError(const std::string& message, Failure::Kind fallback) {
     const std::string clean = cleanLibraryMessage(message);
     if (const Phrase* p = findPhrase(clean)) return {p->kind, p->detail ? p->detail : clean};
     return {fallback, hasAbsurdNumber(clean) ? std::string() : clean};

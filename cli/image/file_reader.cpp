@@ -1,4 +1,4 @@
-#include "file_reader.h"
+#include "image/file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +13,7 @@ namespace tavorin::cli {
 
 namespace {
 
-bool unreadable(LoadError& error, std::string why) {
-    error = {LoadError::Kind::Unreadable, std::move(why)};
-    return false;
-}
+Failure unreadable(std::string why) { return {Failure::Kind::Unreadable, std::move(why)}; }
 
 std::string tooLarge(std::uint64_t bytes) {
     return "file of " + std::to_string(bytes) + " bytes exceeds the limit of " +
@@ -27,16 +24,10 @@ std::string tooLarge(std::uint64_t bytes) {
 
 // Opens without blocking, so that a named pipe or a device is refused by its
 // type rather than waited on, and checks the type on the open file itself.
-int openPictureFile(const std::string& path, LoadError& error) {
-    if (path.empty()) {
-        unreadable(error, "no file name given");
-        return -1;
-    }
+Expected<int> openPictureFile(const std::string& path) {
+    if (path.empty()) return unreadable("no file name given");
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        unreadable(error, std::strerror(errno));
-        return -1;
-    }
+    if (fd < 0) return unreadable(std::strerror(errno));
     struct stat st {};
     const char* why = nullptr;
     if (fstat(fd, &st) != 0)
@@ -47,32 +38,26 @@ int openPictureFile(const std::string& path, LoadError& error) {
         why = "is a named pipe, not a picture file";
     else if (!S_ISREG(st.st_mode))
         why = "not a regular file";
-    if (why) {
-        close(fd);
-        unreadable(error, why);
-        return -1;
-    }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxFileBytes) {
+    if (why || size > kMaxFileBytes) {
         close(fd);
-        unreadable(error, tooLarge(size));
-        return -1;
+        return unreadable(why ? std::string(why) : tooLarge(size));
     }
     return fd;
 }
 
-bool readPictureFile(int fd, std::vector<std::uint8_t>& bytes, LoadError& error) {
+Expected<std::vector<std::uint8_t>> readPictureFile(int fd) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) return unreadable(error, std::strerror(errno));
+    if (fstat(fd, &st) != 0) return unreadable(std::strerror(errno));
     // The size the system gives is read at once; past it (a file that grew,
     // or one under /proc that gives no size) reading goes on in pieces to
     // the end or to one byte past the limit.
     const auto given = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    bytes.clear();
+    std::vector<std::uint8_t> bytes;
     try {
         bytes.resize(given);
     } catch (const std::bad_alloc&) {
-        return unreadable(error, "not enough memory to read a file of " + std::to_string(given) + " bytes");
+        return unreadable("not enough memory to read a file of " + std::to_string(given) + " bytes");
     }
     std::size_t have = 0;
     std::uint8_t more[64 << 10];
@@ -82,22 +67,22 @@ bool readPictureFile(int fd, std::vector<std::uint8_t>& bytes, LoadError& error)
         const std::size_t room = inPlace ? bytes.size() - have : sizeof more;
         const ssize_t n = read(fd, into, room);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return unreadable(error, std::string("read error: ") + std::strerror(errno));
+        if (n < 0) return unreadable(std::string("read error: ") + std::strerror(errno));
         if (n == 0) break;
         if (!inPlace) {
             if (have + static_cast<std::size_t>(n) > kMaxFileBytes)
-                return unreadable(error, "file exceeds the limit of " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+                return unreadable("file exceeds the limit of " + std::to_string(kMaxFileBytes >> 20) + " MiB");
             try {
                 bytes.insert(bytes.end(), more, more + n);
             } catch (const std::bad_alloc&) {
-                return unreadable(error, "not enough memory to read the file");
+                return unreadable("not enough memory to read the file");
             }
         }
         have += static_cast<std::size_t>(n);
     }
-    if (have == 0) return unreadable(error, "empty file");
+    if (have == 0) return unreadable("empty file");
     bytes.resize(have);
-    return true;
+    return bytes;
 }
 
 }  // namespace tavorin::cli

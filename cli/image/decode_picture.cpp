@@ -1,4 +1,4 @@
-#include "decode_picture.h"
+#include "image/decode_picture.h"
 
 #include <Magick++.h>
 #include <webp/demux.h>
@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
-#include "library_phrases.h"
+#include "image/library_phrases.h"
 
 namespace tavorin::cli {
 
 namespace {
 
-using Kind = LoadError::Kind;
+using Kind = Failure::Kind;
 
 // What the library reports through its handlers rather than through the
 // exceptions of one call: the first warning of the picture being decoded.
@@ -41,19 +42,19 @@ __attribute__((noreturn)) void onFatal(const MagickLib::ExceptionType, const cha
 
 std::string memoryMiB() { return std::to_string(kMaxDecoderMemory >> 20); }
 
-LoadError memoryError() { return {Kind::NeedsMemory, memoryMiB()}; }
+Failure memoryError() { return {Kind::NeedsMemory, memoryMiB()}; }
 
-LoadError decoderError(const Magick::Exception& e) {
+Failure decoderError(const Magick::Exception& e) {
     if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) return {Kind::NotAPicture, ""};
     // The library's own text names its command-line options; ours is plainer.
     if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e))
         return memoryError();
-    LoadError error = libraryError(e.what(), Kind::Damaged);
+    Failure error = libraryError(e.what(), Kind::Damaged);
     if (error.kind == Kind::NeedsMemory) error.detail = memoryMiB();
     return error;
 }
 
-LoadError sizeError(unsigned long long w, unsigned long long h) {
+Failure sizeError(unsigned long long w, unsigned long long h) {
     std::string text = "picture of ";
     text.append(std::to_string(w)).append(" x ").append(std::to_string(h)).append(" exceeds the limit of ");
     if (w > kMaxSide || h > kMaxSide) return {Kind::TooLarge, text.append(std::to_string(kMaxSide)).append(" pixels a side")};
@@ -110,51 +111,38 @@ bool animatedWebp(const std::uint8_t* data, std::size_t size) {
     return size > 20 && std::memcmp(data + 12, "VP8X", 4) == 0 && (data[20] & 0x02);
 }
 
-bool firstWebpFrame(const std::uint8_t* data, std::size_t size, Magick::Image& image, LoadError& error) {
+std::optional<Failure> firstWebpFrame(const std::uint8_t* data, std::size_t size, Magick::Image& image) {
     WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    if (!WebPAnimDecoderOptionsInit(&options)) return Failure{Kind::Damaged, ""};
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     const WebPData webp{data, size};
     std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&webp, &options),
                                                                           WebPAnimDecoderDelete);
     WebPAnimInfo info;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
-        error = {Kind::Damaged, "its animation is not valid"};
-        return false;
-    }
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) return Failure{Kind::Damaged, "its animation is not valid"};
     std::uint8_t* rgba = nullptr;
     int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp)) {
-        error = {Kind::Damaged, "its first frame cannot be decoded"};
-        return false;
-    }
+    if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp))
+        return Failure{Kind::Damaged, "its first frame cannot be decoded"};
     image.read(info.canvas_width, info.canvas_height, "RGBA", Magick::CharPixel, rgba);
-    return true;
+    return std::nullopt;
 }
 
-// Reads the picture whole, or shrunk on load: returns false with `error` set
-// when it is refused.
-bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& format, Resample resample,
-               Magick::Image& image, std::string& warning, LoadError& error) {
+// Reads the picture whole, or shrunk on load; the failure when it is refused.
+std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
+                                 Resample resample, Magick::Image& image, std::string& warning) {
     const char* name = format.name;
     const bool jpeg = std::strcmp(name, "JPEG") == 0;
-    if (format.sizeInvalid) {
-        error = {Kind::Damaged, "its header gives no valid width and height"};
-        return false;
-    }
-    if (format.sizeKnown && !withinLimits(format.width, format.height)) {
-        error = sizeError(format.width, format.height);
-        // The header reader of a GIF or TIFF may see a different size than
-        // the library's (a logical screen, another directory): it decides.
-        if (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0) return false;
-    }
+    if (format.sizeInvalid) return Failure{Kind::Damaged, "its header gives no valid width and height"};
+    // The header reader of a GIF or TIFF may see a different size than the
+    // library's (a logical screen, another directory): it decides.
+    if (format.sizeKnown && !withinLimits(format.width, format.height) &&
+        (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0))
+        return sizeError(format.width, format.height);
     if (std::strcmp(name, "WEBP") == 0 && animatedWebp(data, size)) {
-        if (!format.sizeKnown) {
-            error = {Kind::Damaged, "its header is not valid"};
-            return false;
-        }
-        return firstWebpFrame(data, size, image, error);
+        if (!format.sizeKnown) return Failure{Kind::Damaged, "its header is not valid"};
+        return firstWebpFrame(data, size, image);
     }
 
     const Magick::Blob blob(data, size);
@@ -172,10 +160,7 @@ bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& 
         }
         w = image.columns();
         h = image.rows();
-        if (!withinLimits(w, h)) {
-            error = sizeError(w, h);
-            return false;
-        }
+        if (!withinLimits(w, h)) return sizeError(w, h);
     }
 
     // Shrink on load: a JPEG can be decoded straight at a fraction of its
@@ -199,15 +184,13 @@ bool readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& 
         // JPEG's segments, which many cameras and editors leave before
         // the end marker, cost no pixel: that picture is whole.
         const std::string message = libraryWarning(corrupt.what());
-        if (message.find("extraneous bytes before marker") == std::string::npos) {
-            error = libraryError(corrupt.what(), Kind::Damaged);
-            return false;
-        }
+        if (message.find("extraneous bytes before marker") == std::string::npos)
+            return libraryError(corrupt.what(), Kind::Damaged);
         warning = message;
     } catch (const Magick::Warning& other) {
         if (!libraryChatter(other.what())) warning = libraryWarning(other.what());
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -248,9 +231,8 @@ namespace {
 // The one resampling of a decoded picture into the frame, with its fit:
 // Cover first crops the part that is seen, Contain scales to a smaller
 // frame and leaves the margins white. Sets where the picture lies.
-bool resampleIntoFrame(Magick::Image& image, Resample resample, Fit fit, Picture& picture,
-                       PixelArea& content) {
-    const FitPlan plan = planFit(fit, image.columns(), image.rows());
+bool resampleIntoFrame(Magick::Image& image, const LoadRequest& request, Picture& picture, PixelArea& content) {
+    const FitPlan plan = planFit(request.fit, image.columns(), image.rows());
     const PixelArea& frame = plan.frame;
     if (plan.source.width != static_cast<int>(image.columns()) ||
         plan.source.height != static_cast<int>(image.rows()))
@@ -258,7 +240,7 @@ bool resampleIntoFrame(Magick::Image& image, Resample resample, Fit fit, Picture
     if (static_cast<int>(image.columns()) != frame.width || static_cast<int>(image.rows()) != frame.height) {
         Magick::Geometry target(frame.width, frame.height);
         target.aspect(true);
-        if (resample == Resample::Nearest) {
+        if (request.resample == Resample::Nearest) {
             image.sample(target);
         } else {
             image.filterType(Magick::BoxFilter);
@@ -281,39 +263,29 @@ bool resampleIntoFrame(Magick::Image& image, Resample resample, Fit fit, Picture
 
 }  // namespace
 
-LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture, Fit fit) {
-    LoadOutcome outcome;
+Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
+                               const LoadRequest& request, Picture& picture) {
+    Loaded loaded;
     handlerWarning.clear();
     try {
         Magick::Image image;
-        if (!readImage(data, size, format, resample, image, outcome.warning, outcome.error)) return outcome;
-        if (outcome.warning.empty()) outcome.warning = handlerWarning;
-        if (image.columns() == 0 || image.rows() == 0) {
-            outcome.error = {Kind::Damaged, "no picture in the file"};
-            return outcome;
-        }
+        if (auto refused = readImage(data, size, format, request.resample, image, loaded.warning)) return *refused;
+        if (loaded.warning.empty()) loaded.warning = handlerWarning;
+        if (image.columns() == 0 || image.rows() == 0) return Failure{Kind::Damaged, "no picture in the file"};
 
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);
         composeOnWhite(image);
 
-        if (!resampleIntoFrame(image, resample, fit, picture, outcome.content)) {
-            outcome.error = {Kind::Damaged, "no pixels"};
-            return outcome;
-        }
+        if (!resampleIntoFrame(image, request, picture, loaded.content)) return Failure{Kind::Damaged, "no pixels"};
     } catch (const Magick::Exception& e) {
-        outcome.error = decoderError(e);
-        return outcome;
+        return decoderError(e);
     } catch (const std::bad_alloc&) {
-        outcome.error = memoryError();
-        return outcome;
+        return memoryError();
     } catch (const std::exception& e) {
-        outcome.error = {Kind::Damaged, e.what()};
-        return outcome;
+        return Failure{Kind::Damaged, e.what()};
     }
-    outcome.ok = true;
-    return outcome;
+    return loaded;
 }
 
 }  // namespace tavorin::cli

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "load_error.h"
-#include "picture_format.h"
+#include "failure.h"
+#include "image/picture_format.h"
 #include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
@@ -23,10 +23,15 @@ inline constexpr unsigned long long kMaxPixels = 250'000'000ULL;
 // is refused; its pixels never spill to disk.
 inline constexpr std::uint64_t kMaxDecoderMemory = 1ULL << 30;
 
-struct LoadOutcome {
-    bool ok = false;
-    LoadError error;      // when !ok
-    std::string warning;  // one line, when the decoder recovered from a fault
+// How a picture of any size becomes the 127 x 63 frame.
+struct LoadRequest {
+    Resample resample = Resample::Box;
+    Fit fit = Fit::Stretch;
+};
+
+// What loading tells beside the pixels.
+struct Loaded {
+    std::string warning;                // one line, when the decoder recovered from a fault
     PixelArea content = kWholePicture;  // where the picture lies in the frame
 };
 
@@ -44,9 +49,9 @@ using FatalHook = void (*)(const std::string& reason);
 void setDecoderFatalHook(FatalHook hook);
 
 // A 127 x 63 picture is used pixel for pixel; any other size is fitted into
-// 127 x 63 by `fit`, in one resampling. Transparency is composed onto white;
+// 127 x 63 by the request's fit, in one resampling. Transparency is composed onto white;
 // only the first frame of an animated or multi-page file is read.
-LoadOutcome decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                          Resample resample, Picture& picture, Fit fit = Fit::Stretch);
+Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
+                               const LoadRequest& request, Picture& picture);
 
 }  // namespace tavorin::cli

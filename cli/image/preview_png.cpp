@@ -1,4 +1,4 @@
-#include "preview_png.h"
+#include "image/preview_png.h"
 
 #include <Magick++.h>
 

@@ -1,4 +1,4 @@
-#include "output_plan.h"
+#include "output/output_plan.h"
 
 #include <sys/stat.h>
 
@@ -47,9 +47,11 @@ bool isTaken(const std::string& path) {
     return stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-std::string alreadyExists(const std::string& role, const std::string& path) {
-    return role + " " + path + " already exists (use --force to replace it)";
+Failure alreadyExists(const std::string& role, const std::string& path) {
+    return {Failure::Kind::Exists, role + " " + path};
 }
+
+Failure refused(const std::string& why) { return {Failure::Kind::Refused, why}; }
 
 }  // namespace
 
@@ -57,43 +59,44 @@ OutputPlan::OutputPlan(const std::vector<std::string>& pictures, bool force) : f
     for (const std::string& picture : pictures) pictures_.emplace_back(picture, identify(picture));
 }
 
-std::string OutputPlan::check(const std::string& picture, const std::string& role, const std::string& path,
-                              const Identity& identity, const Identity* program) const {
+std::optional<Failure> OutputPlan::check(const std::string& picture, const std::string& role,
+                                         const std::string& path, const Identity& identity,
+                                         const Identity* program) const {
     const std::string what = role + " " + path;
-    if (meet(identity, identify(picture))) return what + " is the picture itself";
+    if (meet(identity, identify(picture))) return refused(what + " is the picture itself");
     for (const auto& other : pictures_)
-        if (meet(identity, other.second)) return what + " is one of the pictures to convert";
-    if (program && meet(identity, *program)) return what + " is the program file";
+        if (meet(identity, other.second)) return refused(what + " is one of the pictures to convert");
+    if (program && meet(identity, *program)) return refused(what + " is the program file");
     for (const Claimed& c : claimed_)
-        if (meet(identity, c.identity)) return what + " is also the output of " + c.picture;
-    if (isFolder(path)) return what + " is a folder";
+        if (meet(identity, c.identity)) return refused(what + " is also the output of " + c.picture);
+    if (isFolder(path)) return refused(what + " is a folder");
     if (!force_ && isTaken(path)) return alreadyExists(role, path);
-    return {};
+    return std::nullopt;
 }
 
-std::string OutputPlan::claim(const std::string& picture, const PictureOutputs& outputs) {
+std::optional<Failure> OutputPlan::claim(const std::string& picture, const PictureOutputs& outputs) {
     std::vector<Claimed> mine;
     if (outputs.program != "-") {
         const Identity identity = identify(outputs.program);
-        if (auto why = check(picture, "output", outputs.program, identity, nullptr); !why.empty()) return why;
+        if (auto why = check(picture, "output", outputs.program, identity, nullptr)) return why;
         mine.push_back({identity, picture});
     }
     if (!outputs.preview.empty()) {
         const Identity identity = identify(outputs.preview);
         const Identity* program = mine.empty() ? nullptr : &mine.front().identity;
-        if (auto why = check(picture, "preview", outputs.preview, identity, program); !why.empty()) return why;
+        if (auto why = check(picture, "preview", outputs.preview, identity, program)) return why;
         mine.push_back({identity, picture});
     }
     claimed_.insert(claimed_.end(), mine.begin(), mine.end());
-    return {};
+    return std::nullopt;
 }
 
-std::string writeFailure(const std::string& role, const std::string& path, std::error_code error) {
+Failure writeFailure(const std::string& role, const std::string& path, std::error_code error) {
     if (error == std::errc::file_exists) return alreadyExists(role, path);
-    return "cannot write " + path + ": " + error.message();
+    return {Failure::Kind::CannotWrite, path + ": " + error.message()};
 }
 
-std::string publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
+std::optional<Failure> publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
                             const std::string& previewPath) {
     if (program)
         if (auto ec = program->commit()) return writeFailure("output", programPath, ec);
@@ -103,7 +106,7 @@ std::string publishTogether(PendingFile* program, const std::string& programPath
             return writeFailure("preview", previewPath, ec);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace tavorin::cli

@@ -2,10 +2,12 @@
 // and how its files are published together afterwards.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "failure.h"
 #include "replace_file.h"
 
 namespace tavorin::cli {
@@ -25,9 +27,9 @@ class OutputPlan {
 public:
     OutputPlan(const std::vector<std::string>& pictures, bool force);
 
-    // Empty when the picture may write its outputs (they are claimed then),
-    // else the reason for refusing the picture.
-    std::string claim(const std::string& picture, const PictureOutputs& outputs);
+    // Nothing when the picture may write its outputs (they are claimed then),
+    // else why the picture is refused.
+    std::optional<Failure> claim(const std::string& picture, const PictureOutputs& outputs);
 
     // What publishing does with a file that appears at a claimed name later.
     Existing existing() const { return force_ ? Existing::Replace : Existing::Keep; }
@@ -40,7 +42,7 @@ private:
         Identity identity;
         std::string picture;
     };
-    std::string check(const std::string& picture, const std::string& role, const std::string& path,
+    std::optional<Failure> check(const std::string& picture, const std::string& role, const std::string& path,
                       const Identity& identity, const Identity* program) const;
 
     std::vector<std::pair<std::string, Identity>> pictures_;
@@ -48,13 +50,13 @@ private:
     bool force_;
 };
 
-// A failure to prepare or publish path, in words.
-std::string writeFailure(const std::string& role, const std::string& path, std::error_code error);
+// A failure to prepare or publish path, the output of that role.
+Failure writeFailure(const std::string& role, const std::string& path, std::error_code error);
 
 // Publishes a picture's prepared files, its program first (null when it went
 // to standard output); when the preview cannot follow, a program just made
-// is withdrawn. Empty on success, else the reason.
-std::string publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
+// is withdrawn.
+std::optional<Failure> publishTogether(PendingFile* program, const std::string& programPath, PendingFile* preview,
                             const std::string& previewPath);
 
 }  // namespace tavorin::cli

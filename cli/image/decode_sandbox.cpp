@@ -1,4 +1,4 @@
-#include "decode_sandbox.h"
+#include "image/decode_sandbox.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -27,13 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "file_reader.h"
+#include "image/file_reader.h"
+#include "image/load_picture.h"
 
 namespace tavorin::cli {
 
 namespace {
 
-using Kind = LoadError::Kind;
+using Kind = Failure::Kind;
 using Clock = std::chrono::steady_clock;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -129,7 +130,7 @@ void send(Tag tag, const std::string& payload) {
 
 std::uint64_t decoderMiB = kMaxDecoderMemory >> 20;
 
-void sendError(LoadError error) {
+void sendError(Failure error) {
     if (error.kind == Kind::NeedsMemory) error.detail = std::to_string(decoderMiB);
     send(kError, std::string(1, static_cast<char>(error.kind)) + error.detail);
 }
@@ -226,8 +227,7 @@ void dieWithParent(pid_t parent) {
 }
 
 struct Request {
-    Resample resample;
-    Fit fit;
+    LoadRequest load;
     double seconds;  // 0: by the header
 };
 
@@ -262,14 +262,8 @@ bool receive(Request& request, int& file) {
     return true;
 }
 
-void decodeOne(const Request& request, int file) {
-    std::vector<std::uint8_t> bytes;
-    LoadError error;
-    const bool read = readPictureFile(file, bytes, error);
-    close(file);
-    if (!read) return sendError(error);
-    const PictureFormat format = sniffFormat(bytes.data(), bytes.size());
-    if (!format.name) return sendError({Kind::NotAPicture, ""});
+// Once the format is known, the size goes to the parent.
+void formatKnown(const PictureFormat& format) {
     // The parent gives a large picture more time once it knows the size;
     // below 0.1 megapixels the time added does not show in the limit's two
     // decimals, and the news would cost the parent a wake-up.
@@ -277,13 +271,17 @@ void decodeOne(const Request& request, int file) {
         const std::uint64_t size[2] = {format.width, format.height};
         send(kHeader, std::string(reinterpret_cast<const char*>(size), sizeof size));
     }
+}
+
+void decodeOne(const Request& request, int file) {
     auto picture = std::make_unique<Picture>();
-    const LoadOutcome outcome =
-        decodePicture(bytes.data(), bytes.size(), format, request.resample, *picture, request.fit);
-    if (!outcome.ok) return sendError(outcome.error);
+    const Expected<Loaded> loaded = loadPictureFrom(
+        file, request.load, *picture, formatKnown);
+    close(file);
+    if (!loaded) return sendError(loaded.failure());
     // One write, one wake-up of the parent.
-    std::string answer = outcome.warning.empty() ? std::string() : record(kWarning, outcome.warning);
-    answer += record(kContent, std::string(reinterpret_cast<const char*>(&outcome.content), sizeof(PixelArea)));
+    std::string answer = loaded->warning.empty() ? std::string() : record(kWarning, loaded->warning);
+    answer += record(kContent, std::string(reinterpret_cast<const char*>(&loaded->content), sizeof(PixelArea)));
     answer += record(kPixels, std::string(reinterpret_cast<const char*>(picture->data()), sizeof(Picture)));
     sendAll(answer.data(), answer.size());
 }
@@ -355,7 +353,7 @@ struct Answer {
     bool header = false;
     double width = 0, height = 0;
     bool error = false, pixels = false;
-    LoadError reason;
+    Failure reason;
     std::string warning;
     PixelArea content = kWholePicture;
     std::size_t pixelsAt = 0;
@@ -376,7 +374,8 @@ struct Answer {
                 height = static_cast<double>(size[1]);
             } else if (tag == kWarning) {
                 warning.assign(payload, n);
-            } else if (tag == kError && n >= 1 && static_cast<unsigned char>(payload[0]) <= 7) {
+            } else if (tag == kError && n >= 1 &&
+                       static_cast<unsigned char>(payload[0]) <= static_cast<unsigned char>(Failure::kLastLoadKind)) {
                 error = true;
                 reason = {static_cast<Kind>(payload[0]), std::string(payload + 1, n - 1)};
             } else if (tag == kContent && n == sizeof(PixelArea)) {
@@ -465,7 +464,7 @@ bool sendRequest(int channel, Request request, int file) {
     return sendmsg(channel, &m.message, MSG_NOSIGNAL) == sizeof request;
 }
 
-LoadError startError() { return {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)}; }
+Failure startError() { return {Kind::Unreadable, std::string("cannot start the decoder: ") + std::strerror(errno)}; }
 
 }  // namespace
 
@@ -518,23 +517,22 @@ DecoderPool::~DecoderPool() {
     for (auto& child : children_) child->stop(false);
 }
 
-LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resample resample, Picture& picture,
-                                Fit fit) {
-    LoadOutcome outcome;
+Expected<Loaded> DecoderPool::decode(unsigned index, const std::string& path, const LoadRequest& load,
+                                     Picture& picture) {
     Child& child = *children_.at(index);
-    const int file = openPictureFile(path, outcome.error);
-    if (file < 0) return outcome;
+    const Expected<int> opened = openPictureFile(path);
+    if (!opened) return opened.failure();
+    const int file = *opened;
     // A child that this picture could take past its lifetime's processor
     // time is replaced first.
     if (child.pid >= 0 && cpuSeconds(child.pid) + mostSeconds(limits_) + 1 > static_cast<double>(child.lifetime))
         child.stop(true);
     if (child.pid < 0 && !child.start()) {
         close(file);
-        outcome.error = startError();
-        return outcome;
+        return startError();
     }
 
-    Request request{resample, fit, limits_.seconds};
+    Request request{load, limits_.seconds};
     bool sent = sendRequest(child.channel, request, file);
     if (!sent) {  // the child is gone since its last picture: a new one
         child.stop(true);
@@ -589,26 +587,17 @@ LoadOutcome DecoderPool::decode(unsigned index, const std::string& path, Resampl
 
     if (answer.pixels && !garbled) {
         std::memcpy(picture.data(), answer.bytes.data() + answer.pixelsAt, sizeof(Picture));
-        outcome.warning = answer.warning;
-        outcome.content = answer.content;
-        outcome.ok = true;
-        return outcome;
+        return Loaded{answer.warning, answer.content};
     }
     // A child that refused a picture is not trusted with the next one.
     const int status = child.stop(!answer.error || killed || garbled);
     const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (killed || signal == SIGXCPU)
-        outcome.error = {Kind::TooSlow, secondsText(seconds)};
-    else if (answer.error && !garbled)
-        outcome.error = answer.reason;
-    else if (signal != 0 && signal != SIGKILL)
-        outcome.error = {Kind::Crashed, "signal " + std::to_string(signal)};
-    else if (!sent)
-        outcome.error = startError();
-    else
-        outcome.error = {Kind::Crashed, signal ? "signal " + std::to_string(signal)
-                                               : "exit status " + std::to_string(WEXITSTATUS(status))};
-    return outcome;
+    if (killed || signal == SIGXCPU) return Failure{Kind::TooSlow, secondsText(seconds)};
+    if (answer.error && !garbled) return answer.reason;
+    if (signal != 0 && signal != SIGKILL) return Failure{Kind::Crashed, "signal " + std::to_string(signal)};
+    if (!sent) return startError();
+    return Failure{Kind::Crashed, signal ? "signal " + std::to_string(signal)
+                                         : "exit status " + std::to_string(WEXITSTATUS(status))};
 }
 
 int runSandboxed(SandboxProbe& probe) {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "decode_picture.h"
+#include "failure.h"
+#include "image/decode_picture.h"
 
 namespace tavorin::cli {
 
@@ -53,8 +54,7 @@ public:
 
     // Decodes with child `child` (below the count given); calls for
     // different children may run at once.
-    LoadOutcome decode(unsigned child, const std::string& path, Resample resample, Picture& picture,
-                       Fit fit = Fit::Stretch);
+    Expected<Loaded> decode(unsigned child, const std::string& path, const LoadRequest& request, Picture& picture);
 
 private:
     struct Child;

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "load_error.h"
+#include "failure.h"
 
 namespace tavorin::cli {
 
 // Files past this size are refused: the whole file is held in memory.
 inline constexpr std::uint64_t kMaxFileBytes = 256ULL << 20;
 
-// Opens `path` for reading (close-on-exec) and checks what it is. Returns the
-// descriptor, or -1 with `error` set.
-int openPictureFile(const std::string& path, LoadError& error);
+// Opens `path` for reading (close-on-exec) and checks what it is: the
+// descriptor, which the caller closes.
+Expected<int> openPictureFile(const std::string& path);
 
 // Reads what is left of `fd` up to kMaxFileBytes. A file whose size the
 // system does not give (such as one under /proc) is read to its end.
-bool readPictureFile(int fd, std::vector<std::uint8_t>& bytes, LoadError& error);
+Expected<std::vector<std::uint8_t>> readPictureFile(int fd);
 
 }  // namespace tavorin::cli

@@ -1,0 +1,43 @@
+#include "output/calculator_output.h"
+
+#include <filesystem>
+
+#include "tavorin/tavorin.h"
+
+namespace tavorin::cli {
+
+std::string programNameForPicture(const std::string& path) {
+    return programNameFrom(std::filesystem::path(path).stem().string());
+}
+
+std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name) {
+    std::vector<std::string> wanted;
+    wanted.reserve(pictures.size());
+    for (const std::string& picture : pictures)
+        wanted.push_back(name.empty() ? programNameForPicture(picture) : name);
+    return uniqueProgramNames(wanted);
+}
+
+namespace {
+
+std::string takes(std::uint64_t storedSize, bool several) {
+    return std::string(several ? "the programs take " : "the program takes ") + std::to_string(storedSize) +
+           " bytes on the calculator" + (several ? " together" : "");
+}
+
+}  // namespace
+
+std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize, bool several) {
+    if (!maxSize || storedSize <= *maxSize) return std::nullopt;
+    return Failure{Failure::Kind::OverLimit,
+                   takes(storedSize, several) + ", more than --max-size " + std::to_string(*maxSize)};
+}
+
+std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
+                                       bool optimised, bool several) {
+    if (maxSize || storedSize <= kPracticalCeiling) return std::nullopt;
+    return takes(storedSize, several) + ", more than the GRAPH 65's practical ceiling of about " +
+           std::to_string(kPracticalCeiling) + " bytes" + (optimised ? "" : "; --optimise may make it smaller");
+}
+
+}  // namespace tavorin::cli

@@ -1,0 +1,32 @@
+// What tavorin-convert decides about the programs it writes: their names in
+// a CAT file and what their size on the calculator calls for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+
+namespace tavorin::cli {
+
+// The default program name for a picture: made from its file name without
+// the folder and the extension.
+std::string programNameForPicture(const std::string& path);
+
+// The names of an album's records, in the pictures' order: each made from
+// its picture's file name, or all from name when one is given; made unique.
+std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name);
+
+// A program of up to about this many bytes fits on an otherwise empty GRAPH 65.
+inline constexpr std::uint64_t kPracticalCeiling = 60000;
+
+// What a file's stored size calls for. several: the file holds several
+// programs. Past a limit the user set it is a failure; with no limit, past
+// the practical ceiling, a warning (its words).
+std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize, bool several);
+std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
+                                       bool optimised, bool several);
+
+}  // namespace tavorin::cli

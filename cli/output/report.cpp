@@ -1,0 +1,59 @@
+#include "output/report.h"
+
+#include "program_name.h"
+
+namespace tavorin::cli {
+
+namespace {
+
+// Control characters (in a file name, say) escaped, so that every message
+// stays one line.
+std::string oneLine(const std::string& text) {
+    std::string s;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            s += c;
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
+    }
+    return s + '\n';
+}
+
+std::string about(const std::string& file, const std::string& what) {
+    return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + what);
+}
+
+const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
+
+// "image.bmp -> image.txt: colour, 133 statements, 3103 bytes, 2466 bytes on the calculator".
+std::string summary(const Report::Written& w) {
+    std::string line = w.picture + " -> " + (w.target == "-" ? "(standard output)" : w.target);
+    if (!w.name.empty()) line += " (" + w.name + ")";
+    line += std::string(": ") + modeName(w.mode) + ", " + std::to_string(w.statements) +
+            (w.statements == 1 ? " statement, " : " statements, ") + std::to_string(w.bytes) + " bytes, " +
+            std::to_string(w.storedSize) + " bytes on the calculator";
+    if (!w.preview.empty()) line += ", preview " + w.preview;
+    return oneLine(line);
+}
+
+}  // namespace
+
+std::string reportText(const Report& report, bool quiet) {
+    std::string text;
+    for (const auto& entry : report.entries) {
+        if (const auto* failed = std::get_if<Report::Failed>(&entry))
+            text += about(failed->file, describe(failed->failure));
+        else if (quiet)
+            continue;
+        else if (const auto* warned = std::get_if<Report::Warned>(&entry))
+            text += about(warned->file, "warning: " + warned->warning);
+        else
+            text += summary(std::get<Report::Written>(entry));
+    }
+    return text;
+}
+
+}  // namespace tavorin::cli
