@@ -579,6 +579,13 @@ TEST_F(Hostile, ARecoveredFaultConvertsWithOneWarningLine) {
         // -q: not even that line.
         EXPECT_EQ(convertBytes("recovered.jpg", c.bytes).run.err, "") << c.name;
     }
+    // What the decoder passes over beside the pixels, such as a colour
+    // profile it cannot use, changes nothing and is not mentioned.
+    Bytes png = encoded("PNG");
+    png.insert(33, pngChunk("iCCP", Bytes("icc\0\0", 5) + zlibStored(Bytes(200, '\0'))));
+    const Outcome profiled = convertBytes("profiled.png", png, {}, {});
+    EXPECT_EQ(profiled.how, Handled::Converted) << profiled.run.describe();
+    EXPECT_EQ(profiled.reason, "");
 }
 
 // ---- The decoder in its sandbox -----------------------------------------------
