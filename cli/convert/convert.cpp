@@ -35,6 +35,7 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
     Converted converted{std::make_unique<ScreenGrid>(), {}};
     renderScreen(*picture, loaded->content, opt.screen, *converted.grid);
     converted.program = makeProgramFile(*converted.grid, opt.settings(), name);
+    if (converted.program.statements == 0) report.warn(image, nothingDrawnWarning(opt.screen));
     return converted;
 }
 
@@ -60,6 +61,7 @@ Report::Written written(const std::string& image, const std::string& target, con
 
 std::string outputOf(const std::string& image, const Options& opt) {
     if (!opt.output.empty()) return opt.output;
+    if (image == "-") return "-";
     const auto slash = image.find_last_of('/');
     const auto dot = image.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
@@ -96,7 +98,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
     if (!writeProgram(opt, image, output, program.bytes, program.storedSize, false, plan,
                       opt.preview.empty() ? nullptr : &previewFile, report))
         return report;
-    Report::Written done = written(image, output, {}, opt, program);
+    Report::Written done = written(image, output, opt.format == ProgramFormat::Cat ? name : std::string(), opt, program);
     done.preview = opt.preview;
     report.wrote(std::move(done));
     report.ok = true;

@@ -15,6 +15,7 @@ std::string fileKey(const struct stat& st) {
 
 std::vector<std::string> identify(const std::string& path) {
     std::vector<std::string> keys;
+    if (path == "-") return keys;  // standard input or output: no file of the run
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -4,10 +4,6 @@
 
 namespace tavorin::cli {
 
-namespace {
-
-// Control characters (in a file name, say) escaped, so that every message
-// stays one line.
 std::string oneLine(const std::string& text) {
     std::string s;
     for (const char c : text) {
@@ -22,15 +18,20 @@ std::string oneLine(const std::string& text) {
     return s + '\n';
 }
 
+namespace {
+
+// A picture as messages name it: "-" is standard input.
+std::string pictureName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
+
 std::string about(const std::string& file, const std::string& what) {
-    return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + what);
+    return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : pictureName(file)) + ": " + what);
 }
 
 const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
 
 // "image.bmp -> image.txt: colour, 133 statements, 3103 bytes, 2466 bytes on the calculator".
 std::string summary(const Report::Written& w) {
-    std::string line = w.picture + " -> " + (w.target == "-" ? "(standard output)" : w.target);
+    std::string line = pictureName(w.picture) + " -> " + (w.target == "-" ? "(standard output)" : w.target);
     if (!w.name.empty()) line += " (" + w.name + ")";
     line += std::string(": ") + modeName(w.mode) + ", " + std::to_string(w.statements) +
             (w.statements == 1 ? " statement, " : " statements, ") + std::to_string(w.bytes) + " bytes, " +

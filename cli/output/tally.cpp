@@ -1,0 +1,38 @@
+#include "output/tally.h"
+
+#include <algorithm>
+
+namespace tavorin::cli {
+
+Tally::Tally(const std::vector<std::string>& pictures, std::string album)
+    : pictures_(pictures), album_(std::move(album)) {}
+
+void Tally::count(const Report& report) {
+    if (!album_.empty()) albumWritten_ = report.ok;
+    for (const auto& entry : report.entries) {
+        const auto* failed = std::get_if<Report::Failed>(&entry);
+        // A failure of the album's file as a whole is no picture's.
+        if (!failed || failed->failure.kind == Failure::Kind::NotWritten) continue;
+        if (!album_.empty() && std::find(pictures_.begin(), pictures_.end(), failed->file) == pictures_.end())
+            continue;
+        if (refused_.empty() || refused_.back() != failed->file) refused_.push_back(failed->file);
+    }
+}
+
+std::string Tally::text() const {
+    const std::size_t total = pictures_.size(), refused = refused_.size();
+    std::string line = std::to_string(total) + " pictures: " + std::to_string(total - refused) + " converted, " +
+                       std::to_string(refused) + " refused";
+    if (refused > 0 && refused <= kNamed) {
+        line += ":";
+        for (std::size_t i = 0; i < refused; ++i)
+            line += (i ? ", " : " ") + (refused_[i] == "-" ? std::string("(standard input)") : refused_[i]);
+    } else if (refused > 0) {
+        line += " (see above)";
+    }
+    if (!album_.empty() && !albumWritten_)
+        line += "; " + (album_ == "-" ? std::string("standard output") : album_) + " was not written";
+    return oneLine(line);
+}
+
+}  // namespace tavorin::cli
