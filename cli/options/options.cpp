@@ -179,7 +179,9 @@ void addOptions(CLI::App& app, Options& o) {
 
 // Words the parser did not take: unknown options, with the one meant when
 // it is near, or a file whose name starts with a dash.
-void checkLeftOver(const CLI::App& app, const std::vector<std::string>& leftOver) {
+void checkLeftOver(const CLI::App& app, std::vector<std::string> leftOver) {
+    // CLI11 keeps the "--" that ends the options among them.
+    leftOver.erase(std::remove(leftOver.begin(), leftOver.end(), "--"), leftOver.end());
     if (leftOver.empty()) return;
     const std::string& word = leftOver.front();
     if (word.size() < 2 || word[0] != '-') usage("'" + word + "' was not expected");

@@ -11,10 +11,10 @@ void Tally::count(const Report& report) {
     if (!album_.empty()) albumWritten_ = report.ok;
     for (const auto& entry : report.entries) {
         const auto* failed = std::get_if<Report::Failed>(&entry);
-        // A failure of the album's file as a whole is no picture's.
-        if (!failed || failed->failure.kind == Failure::Kind::NotWritten) continue;
-        if (!album_.empty() && std::find(pictures_.begin(), pictures_.end(), failed->file) == pictures_.end())
-            continue;
+        if (!failed) continue;
+        // In an album only loading refuses a picture: the rest is about the
+        // album's file as a whole.
+        if (!album_.empty() && failed->failure.kind > Failure::kLastLoadKind) continue;
         if (refused_.empty() || refused_.back() != failed->file) refused_.push_back(failed->file);
     }
 }

@@ -645,6 +645,7 @@ TEST_F(Hostile, ManyAtATimeReportInCommandLineOrder) {
                            : i % 4 == 2 ? "tavorin-convert: " + image + ": the decoder crashed on this file (signal 6)"
                                         : image + " -> " + std::string(dir_ / ("p" + std::to_string(i) + ".txt")));
     }
+    expected.push_back("12 pictures: 6 converted, 6 refused: ");
     Limits roomy;
     roomy.addressSpace = 0;
     roomy.seconds = 60;
