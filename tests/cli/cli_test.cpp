@@ -126,6 +126,138 @@ TEST_F(Convert, StandardOutputAndQuiet) {
     EXPECT_EQ(toFile.err, "");
 }
 
+// Runs tavorin-convert with args in dir through the shell, which gives it
+// `command` before it (a pipe into its standard input) or wraps it.
+test::Finished convertThrough(const fs::path& dir, const std::string& shell, const std::vector<std::string>& args) {
+    test::ChildSpec spec;
+    spec.argv = {"sh", "-c", shell, "sh", TAVORIN_CONVERT};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = dir;
+    return test::run(spec);
+}
+
+// "-" reads the picture from standard input and writes to standard output;
+// the output's name chooses the format unless --format does.
+TEST_F(Convert, StandardInputAndTheOutputsNameChooseWhereAndWhat) {
+    const std::string s = TAVORIN_SAMPLE;
+    const std::string text = convert(dir, {"-q", "-o", "-", s}).out, cat = convert(dir, {"-q", "--format", "cat", "-o", "-", s}).out;
+    ASSERT_EQ(cat.rfind("%Header Record\r\n", 0), 0u);
+    const std::string fromStdin = "exec \"$@\" < '" + s + "'";
+    const test::Finished piped = convertThrough(dir, fromStdin, {"-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, text);
+    EXPECT_EQ(piped.err.rfind("(standard input) -> (standard output): monochrome, ", 0), 0u) << piped.err;
+    // A CAT file's default name is then PICTURE.
+    const test::Finished named = convertThrough(dir, fromStdin, {"-q", "--format", "cat", "-"});
+    EXPECT_EQ(test::readCatFile(named.out).records.at(0).name, "PICTURE");
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-o", at("photo.cat").string(), s}, cat},
+        {{"-o", at("PHOTO.CAT").string(), s}, cat},
+        {{"-o", at("photo.txt").string(), s}, text},
+        {{"-o", at("photo.cat").string(), "--format", "text", s}, text},
+    };
+    for (const auto& [args, want] : cases) {
+        std::vector<std::string> all = {"-q", "-f"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_EQ(convert(dir, all).status, 0) << ::testing::PrintToString(args);
+        std::string wrote = slurp(args[1]);
+        // The CAT record's name comes from the output's picture, the sample.
+        EXPECT_EQ(wrote, want) << ::testing::PrintToString(args);
+    }
+    // Several pictures into one .cat output make an album without --format.
+    const test::Finished album = convert(dir, {"-q", "-o", at("album.cat").string(), s, s});
+    ASSERT_EQ(album.status, 0) << album.err;
+    EXPECT_EQ(test::readCatFile(slurp(at("album.cat"))).records.size(), 2u);
+}
+
+// A picture that draws nothing converts, with one warning line that says so
+// and what may help under the options given.
+TEST_F(Convert, AnEmptyProgramWarnsWithWhatMayHelp) {
+    auto white = std::make_unique<Picture>();
+    white->fill(Rgb{255, 255, 255});
+    writeImage(*white, at("white.bmp"), "BMP3");
+    const std::string w = at("white.bmp").string(), out = at("white.txt").string();
+    const std::string lead = "tavorin-convert: " + w + ": warning: the program draws nothing: every cell is blank (try ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "--invert or --threshold)"},
+        {{"-m", "colour"}, "--threshold, or --mode monochrome --invert)"},
+        {{"--dither", "atkinson"}, "--invert)"},
+    };
+    for (const auto& [options, hint] : cases) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-f", w});
+        const test::Finished r = convert(dir, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errLines().size(), 2u) << r.err;
+        EXPECT_EQ(r.err.rfind(lead + hint + "\n", 0), 0u) << r.err;
+        EXPECT_EQ(slurp(out), "");
+    }
+    EXPECT_EQ(convert(dir, {"-q", "-f", w}).err, "");
+}
+
+// A run of several pictures ends with a tally on standard error that names
+// the refused pictures again, when there are few.
+TEST_F(Convert, ARunOfSeveralPicturesEndsWithATally) {
+    put(at("bad.png"), "not a picture");
+    std::vector<std::string> args = {"-f", TAVORIN_SAMPLE, at("bad.png").string()};
+    test::Finished r = convert(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errLines().back(), "2 pictures: 1 converted, 1 refused: " + at("bad.png").string());
+    for (int i = 0; i < 10; ++i) args.push_back(at("missing" + std::to_string(i) + ".bmp").string());
+    r = convert(dir, args);
+    EXPECT_EQ(r.errLines().back(), "12 pictures: 1 converted, 11 refused (see above)");
+    args.insert(args.begin(), "-q");
+    EXPECT_EQ(convert(dir, args).errLines().size(), 11u);
+    // One picture needs none.
+    EXPECT_EQ(convert(dir, {"-f", TAVORIN_SAMPLE}).errLines().size(), 1u);
+}
+
+// On a terminal a long run shows a progress bar, redrawn in place and erased
+// before every other line; elsewhere, and under -q, never.
+TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
+    std::vector<std::string> args = {"-f", "-j", "1", "-"};
+    for (int i = 0; i < 4; ++i) {
+        fs::copy_file(TAVORIN_SAMPLE, at("p" + std::to_string(i) + ".bmp"));
+        args.push_back("p" + std::to_string(i) + ".bmp");
+    }
+    // The picture on standard input arrives after a second and a half, so
+    // the run lasts longer than the bar waits.
+    const std::string slowInput = "(sleep 1.5; cat '" + std::string(TAVORIN_SAMPLE) + "') | ";
+    const test::Finished plain = convertThrough(dir, slowInput + "\"$@\" > /dev/null", args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find_first_of("\r\x1b"), std::string::npos) << plain.err;
+
+    // script(1) gives the converter a terminal for its standard error.
+    const auto onTerminal = [&](const std::vector<std::string>& options) {
+        std::string command = slowInput + "'" TAVORIN_CONVERT "'";
+        for (const std::string& a : options) command += " '" + a + "'";
+        return convertThrough(dir, "exec script -qfec \"$2\" /dev/null", {command + " 2>&1 > /dev/null"});
+    };
+    const test::Finished tty = onTerminal(args);
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    std::string shown = tty.out;  // the terminal turns each line end into CR LF
+    for (std::size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;) shown.replace(at, 2, "\n");
+    std::size_t bars = 0;
+    for (std::size_t at = 0; (at = shown.find('\r', at)) != std::string::npos;) {
+        const std::size_t end = shown.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos) << shown;
+        const std::string bar = shown.substr(at + 1, end - at - 1);
+        if (!bar.empty()) {
+            ++bars;
+            EXPECT_NE(bar.find("/5 "), std::string::npos) << bar;
+            EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+            EXPECT_LT(bar.size(), 80u) << bar;
+        }
+        shown.erase(at, end + 3 - at);
+    }
+    EXPECT_GE(bars, 1u) << tty.out;
+    // Without the bar, the lines are those printed elsewhere.
+    EXPECT_EQ(shown, plain.err);
+    args.insert(args.begin(), "-q");
+    EXPECT_EQ(onTerminal(args).out, "");
+}
+
 TEST_F(Convert, ExistingOutputNeedsForce) {
     put(at("out.txt"), "keep me");
     const test::Finished refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});

@@ -15,8 +15,11 @@ options() {
     grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
 }
 
-# --help: the first field of each line that starts with an option, split at commas.
-"$convert" --help | sed -n 's/^ *\(-[^ ]*\).*/\1/p' | tr ',' '\n' | sort -u > "$tmp/help"
+# --help: the names on each line that starts with an option (two blanks and a
+# short name, or six and a long one), before the blanks that open its
+# description.
+"$convert" --help | grep -E '^(  -[A-Za-z0-9]|      --[A-Za-z0-9])' | sed -e 's/^ *//' -e 's/  .*//' |
+  grep -oE -- '(^|[ ,])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[ ,]*//' | sort -u > "$tmp/help"
 # The page: the tag line after each .TP of the OPTIONS section.
 awk '/^\.SH/ { inside = ($2 == "OPTIONS") } inside && tag { print } { tag = inside && /^\.TP/ }' "$page" |
   options > "$tmp/entries"
