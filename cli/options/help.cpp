@@ -93,8 +93,10 @@ std::vector<OptionWords> optionWordsOf(const CLI::App& app) {
             }
             words.file = words.value.rfind("FILE", 0) == 0;
         }
-        const std::string& help = option->get_description();
-        words.help = help.substr(0, std::min(help.find(" ("), help.find(';')));
+        // The description to its first ';', cut at a word to fit a menu.
+        std::string help = option->get_description().substr(0, option->get_description().find(';'));
+        if (help.size() > 60) help = help.substr(0, help.rfind(' ', 57)) + "...";
+        words.help = help;
         all.push_back(std::move(words));
     }
     return all;

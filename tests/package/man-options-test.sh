@@ -12,14 +12,11 @@ trap 'rm -rf "$tmp"' EXIT
 # word that starts with one or two dashes and a letter or digit.
 options() {
   sed -e '/^\.\\"/d' -e 's/\\f[BIRP]//g' -e 's/\\f([A-Z][A-Z]//g' -e 's/\\f\[[^]]*\]//g' -e 's/\\-/-/g' |
-    grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
+    grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[^-]*//' | LC_ALL=C sort -u
 }
 
-# --help: the names on each line that starts with an option (two blanks and a
-# short name, or six and a long one), before the blanks that open its
-# description.
-"$convert" --help | grep -E '^(  -[A-Za-z0-9]|      --[A-Za-z0-9])' | sed -e 's/^ *//' -e 's/  .*//' |
-  grep -oE -- '(^|[ ,])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[ ,]*//' | sort -u > "$tmp/help"
+. "$(dirname "$0")/help-options.sh"
+help_options "$convert" > "$tmp/help"
 # The page: the tag line after each .TP of the OPTIONS section.
 awk '/^\.SH/ { inside = ($2 == "OPTIONS") } inside && tag { print } { tag = inside && /^\.TP/ }' "$page" |
   options > "$tmp/entries"
