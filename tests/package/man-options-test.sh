@@ -8,11 +8,13 @@ convert=$1 page=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Options in roff text: font changes dropped, "\-" read as "-", then each
-# word that starts with one or two dashes and a letter or digit.
+# Options in roff text: font changes dropped, "\-" read as "-", what an
+# example gives gm before a pipe dropped, then each word that starts with one
+# or two dashes and a letter or digit (a file name such as -x.bmp is none).
 options() {
-  sed -e '/^\.\\"/d' -e 's/\\f[BIRP]//g' -e 's/\\f([A-Z][A-Z]//g' -e 's/\\f\[[^]]*\]//g' -e 's/\\-/-/g' |
-    grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[^-]*//' | LC_ALL=C sort -u
+  sed -e '/^\.\\"/d' -e 's/\\f[BIRP]//g' -e 's/\\f([A-Z][A-Z]//g' -e 's/\\f\[[^]]*\]//g' -e 's/\\-/-/g' \
+      -e 's/^gm [^|]*|//' |
+    grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9.-]*' | sed 's/\.*$//' | grep -v '\.' | sed 's/^[^-]*//' | LC_ALL=C sort -u
 }
 
 . "$(dirname "$0")/help-options.sh"
