@@ -23,6 +23,7 @@
 #include "replace_file.h"
 #include "run_process.h"
 #include "synthetic_photo.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;

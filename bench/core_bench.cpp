@@ -16,8 +16,8 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "synthetic_photo.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 
@@ -118,21 +118,19 @@ int main(int argc, char** argv) {
                 benchmark::DoNotOptimize(grid->data());
             }
         });
-        auto writer = [c](int (*write)(std::ostream&, const ScreenGrid&)) {
-            return [c, write](benchmark::State& state) {
-                std::ostringstream out;
-                int statements = 0;
+        auto writer = [c](ProgramSettings settings) {
+            return [c, settings](benchmark::State& state) {
+                ProgramFile file;
                 for (auto _ : state) {
-                    out.str({});
-                    statements = write(out, *c.grid);
-                    benchmark::DoNotOptimize(statements);
+                    file = makeProgramFile(*c.grid, settings);
+                    benchmark::DoNotOptimize(file.bytes.data());
                 }
-                state.counters["statements"] = statements;
-                state.counters["bytes"] = static_cast<double>(out.str().size());
+                state.counters["statements"] = file.statements;
+                state.counters["bytes"] = static_cast<double>(file.bytes.size());
             };
         };
-        benchmark::RegisterBenchmark(("write default/" + c.name).c_str(), writer(writeProgram));
-        benchmark::RegisterBenchmark(("write optimised/" + c.name).c_str(), writer(writeOptimisedProgram));
+        benchmark::RegisterBenchmark(("write default/" + c.name).c_str(), writer({}));
+        benchmark::RegisterBenchmark(("write optimised/" + c.name).c_str(), writer({.optimise = true}));
         benchmark::RegisterBenchmark(("proved minimum/" + c.name).c_str(), [c](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(test::minimumStatementCount(*c.grid));
         });

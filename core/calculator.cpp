@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 namespace tavorin {
 

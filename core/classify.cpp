@@ -1,4 +1,4 @@
-#include "tavorin/tavorin.h"
+#include "picture.h"
 
 
 namespace tavorin {
@@ -43,6 +43,11 @@ void classifyCells(const SampleBuffer& samples, DisplayMode mode, std::int32_t d
             grid[x][y] = decide(s[0], s[1], s[2], colour, darkLimit, grid[x][y]);
         }
     }
+}
+
+bool rulesDecide(const ScreenOptions& options) {
+    if (options.dither != Dither::None) return false;
+    return options.mode == DisplayMode::Monochrome || options.colours == ColourMatch::Rules;
 }
 
 }  // namespace tavorin

@@ -1,5 +1,6 @@
 #include "colour_space.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -26,6 +27,13 @@ float linearFromSrgb(std::uint8_t component) {
 LinearRgb linearRgb(Rgb c) { return {linearFromSrgb(c.r), linearFromSrgb(c.g), linearFromSrgb(c.b)}; }
 
 float luminance(const LinearRgb& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+float srgbFromLinear(float value) {
+    const double v = std::clamp(static_cast<double>(value), 0.0, 1.0);
+    return static_cast<float>(v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+}
+
+float perceivedLightness(const LinearRgb& c) { return srgbFromLinear(luminance(c)); }
 
 // Björn Ottosson's matrices, from linear sRGB.
 Oklab oklabFromLinear(const LinearRgb& c) {

@@ -20,12 +20,12 @@ constexpr Share kAtkinson[] = {{1, 0, 1 / 8.f}, {2, 0, 1 / 8.f}, {-1, 1, 1 / 8.f
 
 }  // namespace
 
-std::vector<int> diffuseErrors(Dither kernel, int width, int height, std::vector<LinearRgb>& values,
-                               const LinearRgb* levels, LevelChooser choose) {
+std::vector<int> diffuseErrors(Dither kernel, int width, int height, std::vector<LightValue>& values,
+                               const DiffusionLevels& levels) {
     std::vector<int> chosen(values.size(), 0);
     const Share* shares = kernel == Dither::Atkinson ? kAtkinson : kFloydSteinberg;
     const std::size_t shareCount = kernel == Dither::Atkinson ? std::size(kAtkinson) : std::size(kFloydSteinberg);
-    auto clamp = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    const int channels = levels.channels;
 
     for (int y = 0; y < height; ++y) {
         const bool leftward = y % 2 == 1;
@@ -33,19 +33,17 @@ std::vector<int> diffuseErrors(Dither kernel, int width, int height, std::vector
         for (int i = 0; i < width; ++i) {
             const int x = leftward ? width - 1 - i : i;
             const std::size_t at = static_cast<std::size_t>(y) * width + x;
-            // Clamped, so that a colour beyond every level (black in Colour
-            // mode, where the darkest is blue) does not pile up error.
-            const LinearRgb v{clamp(values[at].r), clamp(values[at].g), clamp(values[at].b)};
-            const int level = choose(v);
+            LightValue v{0, 0, 0};
+            for (int c = 0; c < channels; ++c) v[c] = std::clamp(values[at][c], levels.low[c], levels.high[c]);
+            const int level = levels.choose(v);
             chosen[at] = level;
-            const LinearRgb error{v.r - levels[level].r, v.g - levels[level].g, v.b - levels[level].b};
+            LightValue error{0, 0, 0};
+            for (int c = 0; c < channels; ++c) error[c] = v[c] - levels.levels[level][c];
             for (std::size_t k = 0; k < shareCount; ++k) {
                 const int nx = x + shares[k].dx * step, ny = y + shares[k].dy;
                 if (nx < 0 || nx >= width || ny >= height) continue;
-                LinearRgb& n = values[static_cast<std::size_t>(ny) * width + nx];
-                n.r += error.r * shares[k].weight;
-                n.g += error.g * shares[k].weight;
-                n.b += error.b * shares[k].weight;
+                LightValue& n = values[static_cast<std::size_t>(ny) * width + nx];
+                for (int c = 0; c < channels; ++c) n[c] += error[c] * shares[k].weight;
             }
         }
     }

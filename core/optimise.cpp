@@ -16,7 +16,6 @@
 #include <tuple>
 #include <utility>
 
-#include "text_writer.h"
 
 namespace tavorin {
 
@@ -242,12 +241,6 @@ std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm fo
     std::sort(statements.begin(), statements.end(),
               [&](const Statement& a, const Statement& b) { return order(a) < order(b); });
     return statements;
-}
-
-int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid) {
-    const std::vector<Statement> statements = optimiseStatements(grid);
-    for (const Statement& s : statements) writeStatement(out, s);
-    return static_cast<int>(statements.size());
 }
 
 }  // namespace tavorin

@@ -1,4 +1,4 @@
-#include "tavorin/tavorin.h"
+#include "picture.h"
 
 #include <algorithm>
 
@@ -6,10 +6,6 @@
 namespace tavorin {
 
 int placementShift(Placement placement) { return placement == Placement::Screen ? 1 : 0; }
-
-void samplePicture(const Picture& picture, SampleBuffer& samples) {
-    samplePicture(picture, samples, Placement::Window);
-}
 
 void samplePicture(const Picture& picture, SampleBuffer& samples, Placement placement) {
     const int shift = placementShift(placement);

@@ -1,10 +1,6 @@
 #include "program.h"
 
 #include <ostream>
-#include <sstream>
-#include <utility>
-
-#include "text_writer.h"
 
 namespace tavorin {
 
@@ -18,17 +14,6 @@ TokenLine tokens(std::initializer_list<Token> ts, std::initializer_list<int> ns 
     for (const Token t : ts) line.add(t);
     for (const int n : ns) line.add(n);
     return line;
-}
-
-void appendRowRuns(const ScreenGrid& grid, int y, std::vector<Statement>& out) {
-    int x = 1;
-    while (x <= kScreenColumns) {
-        const ColourCode colour = grid[x][y];
-        int last = x;
-        while (last + 1 <= kScreenColumns && grid[last + 1][y] == colour) ++last;
-        if (colour == kBlue || colour == kGreen || colour == kOrange) out.push_back({colour, x, y, last, y});
-        x = last + 1;
-    }
 }
 
 }  // namespace
@@ -85,33 +70,21 @@ void writeLines(std::ostream& out, const std::vector<TokenLine>& lines, Spelling
     for (const TokenLine& line : lines) writeLine(out, line, spelling);
 }
 
+void writeRowCode(const ScreenGrid& grid, int y, std::vector<Statement>& statements) {
+    int x = 1;
+    while (x <= kScreenColumns) {
+        const ColourCode colour = grid[x][y];
+        int last = x;
+        while (last + 1 <= kScreenColumns && grid[last + 1][y] == colour) ++last;
+        if (colour == kBlue || colour == kGreen || colour == kOrange) statements.push_back({colour, x, y, last, y});
+        x = last + 1;
+    }
+}
+
 std::vector<Statement> rowStatements(const ScreenGrid& grid) {
     std::vector<Statement> statements;
-    for (int y = 1; y <= kScreenRows; ++y) appendRowRuns(grid, y, statements);
+    for (int y = 1; y <= kScreenRows; ++y) writeRowCode(grid, y, statements);
     return statements;
-}
-
-void writeStatement(std::ostream& out, const Statement& s) {
-    writeLine(out, statementLine(s, false), Spelling::Text);
-}
-
-int writeRowCode(std::ostream& out, const ScreenGrid& grid, int y) {
-    std::vector<Statement> runs;
-    appendRowRuns(grid, y, runs);
-    for (const Statement& s : runs) writeStatement(out, s);
-    return static_cast<int>(runs.size());
-}
-
-int writeProgram(std::ostream& out, const ScreenGrid& grid) {
-    int statements = 0;
-    for (int y = 1; y <= kScreenRows; ++y) statements += writeRowCode(out, grid, y);
-    return statements;
-}
-
-std::string programText(const ScreenGrid& grid) {
-    std::ostringstream out;
-    writeProgram(out, grid);
-    return std::move(out).str();
 }
 
 }  // namespace tavorin

@@ -1,4 +1,4 @@
-// The command line's program files: the set-up when asked, the window's row
+// Program files, the window's and the command line's: the set-up when asked, the row
 // statements or the optimiser's, as text or as one CAT record, and the
 // screen itself as a CAT picture record.
 #include <sstream>
@@ -20,6 +20,9 @@ ProgramFile pictureFile(const ScreenGrid& grid, int memory) {
 }
 
 }  // namespace
+
+// The window's program is the default program file: one writer for both.
+std::string programText(const ScreenGrid& grid) { return makeProgramFile(grid, {}).bytes; }
 
 ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings, std::string_view name) {
     if (settings.format == ProgramFormat::PictureRecord) return pictureFile(grid, settings.pictureMemory);

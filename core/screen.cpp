@@ -1,81 +1,121 @@
 #include "tavorin/tavorin.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "colour_space.h"
 #include "dither.h"
+#include "perceptual_error.h"
+#include "picture.h"
 
 namespace tavorin {
 
 namespace {
-
-// Indexed by ColourCode: the paper, then the preview's blue, green, orange.
-struct Palette {
-    std::array<LinearRgb, 4> linear;
-    std::array<Oklab, 4> lab;
-};
-
-const Palette& palette() {
-    static const Palette p = [] {
-        Palette made{};
-        for (ColourCode code = kBlank; code <= kOrange; ++code) {
-            made.linear[code] = linearRgb(code == kBlank ? kPaper : kCellColours[code]);
-            made.lab[code] = oklabFromLinear(made.linear[code]);
-        }
-        return made;
-    }();
-    return p;
-}
-
-int nearestColour(const LinearRgb& c) {
-    const Palette& p = palette();
-    const Oklab lab = oklabFromLinear(c);
-    int best = kBlank;
-    for (ColourCode code = kBlue; code <= kOrange; ++code)
-        if (distanceSquared(lab, p.lab[code]) < distanceSquared(lab, p.lab[best])) best = code;
-    return best;
-}
-
-// Monochrome diffuses luminance between ink (black) and paper (white).
-constexpr int kInk = 0, kPaperTone = 1;
-constexpr LinearRgb kTones[2] = {{0, 0, 0}, {1, 1, 1}};
-
-int nearerTone(const LinearRgb& c) { return c.r < 0.5f ? kInk : kPaperTone; }
 
 Rgb sampleAt(const SampleBuffer& samples, int x, int y) {
     const auto& s = samples[x][y];
     return {static_cast<std::uint8_t>(s[0]), static_cast<std::uint8_t>(s[1]), static_cast<std::uint8_t>(s[2])};
 }
 
+// The levels of diffusion in each mode and light, indexed by ColourCode.
+// Linear Monochrome diffuses luminance between black ink and white paper;
+// perceptual Monochrome lightness between the preview's blue and paper;
+// linear Colour linear RGB, perceptual Colour Oklab, each colour at its
+// preview colour and blank at paper white.
+const ErrorModel& model(DisplayMode mode, Light light) {
+    static const ErrorModel models[2][2] = {
+        {ErrorModel(DisplayMode::Monochrome, Light::Perceptual), ErrorModel(DisplayMode::Monochrome, Light::Linear)},
+        {ErrorModel(DisplayMode::Colour, Light::Perceptual), ErrorModel(DisplayMode::Colour, Light::Linear)}};
+    return models[mode == DisplayMode::Colour][light == Light::Linear];
+}
+
+int nearerLinearTone(const LightValue& v) { return v[0] < 0.5f ? kBlue : kBlank; }
+
+int nearerPerceivedTone(const LightValue& v) {
+    static const float middle =
+        (model(DisplayMode::Monochrome, Light::Perceptual).cellValue(kBlank)[0] +
+         model(DisplayMode::Monochrome, Light::Perceptual).cellValue(kBlue)[0]) / 2;
+    return v[0] < middle ? kBlue : kBlank;
+}
+
+int nearestOklabColour(const LightValue& v) {
+    const ErrorModel& m = model(DisplayMode::Colour, Light::Perceptual);
+    const Oklab lab{v[0], v[1], v[2]};
+    auto distance = [&](ColourCode code) {
+        const LightValue& c = m.cellValue(code);
+        return distanceSquared(lab, {c[0], c[1], c[2]});
+    };
+    int best = kBlank;
+    for (ColourCode code = kBlue; code <= kOrange; ++code)
+        if (distance(code) < distance(best)) best = code;
+    return best;
+}
+
+int nearestLinearColour(const LightValue& v) {
+    const Oklab lab = oklabFromLinear({v[0], v[1], v[2]});
+    return nearestOklabColour({lab.l, lab.a, lab.b});
+}
+
+DiffusionLevels makeLevels(DisplayMode mode, Light light) {
+    const bool colour = mode == DisplayMode::Colour;
+    const ErrorModel& m = model(mode, light);
+    const int codes = colour ? 4 : 2;
+    DiffusionLevels d{};
+    for (ColourCode code = kBlank; code < codes; ++code) d.levels[code] = m.cellValue(code);
+    d.channels = m.channels();
+    if (light == Light::Linear) {
+        if (!colour) d.levels[kBlank] = {1, 0, 0};  // exactly white, as ever
+        d.low = {0, 0, 0};
+        d.high = {1, 1, 1};
+        d.choose = colour ? nearestLinearColour : nearerLinearTone;
+    } else {
+        // Nothing lighter than paper nor darker than the darkest level.
+        d.low = d.high = d.levels[kBlank];
+        for (ColourCode code = kBlue; code < codes; ++code)
+            for (int c = 0; c < d.channels; ++c) {
+                d.low[c] = std::min(d.low[c], d.levels[code][c]);
+                d.high[c] = std::max(d.high[c], d.levels[code][c]);
+            }
+        d.choose = colour ? nearestOklabColour : nearerPerceivedTone;
+    }
+    return d;
+}
+
+const DiffusionLevels& levels(DisplayMode mode, Light light) {
+    static const DiffusionLevels all[2][2] = {{makeLevels(DisplayMode::Monochrome, Light::Perceptual),
+                                               makeLevels(DisplayMode::Monochrome, Light::Linear)},
+                                              {makeLevels(DisplayMode::Colour, Light::Perceptual),
+                                               makeLevels(DisplayMode::Colour, Light::Linear)}};
+    return all[mode == DisplayMode::Colour][light == Light::Linear];
+}
+
 void diffuse(const SampleBuffer& samples, const CellArea& cells, const ScreenOptions& options,
              ScreenGrid& grid) {
-    const bool colour = options.mode == DisplayMode::Colour;
     const int width = cells.x2 - cells.x1 + 1, height = cells.y2 - cells.y1 + 1;
-    std::vector<LinearRgb> values(static_cast<std::size_t>(width) * height);
+    const ErrorModel& m = model(options.mode, options.light);
+    std::vector<LightValue> values(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const LinearRgb c = linearRgb(sampleAt(samples, cells.x1 + x, cells.y1 + y));
-            const float l = luminance(c);
-            values[static_cast<std::size_t>(y) * width + x] = colour ? c : LinearRgb{l, l, l};
-        }
-    const std::vector<int> chosen =
-        colour ? diffuseErrors(options.dither, width, height, values, palette().linear.data(), nearestColour)
-               : diffuseErrors(options.dither, width, height, values, kTones, nearerTone);
+        for (int x = 0; x < width; ++x)
+            values[static_cast<std::size_t>(y) * width + x] = m.pixelValue(sampleAt(samples, cells.x1 + x, cells.y1 + y));
+    const std::vector<int> chosen = diffuseErrors(options.dither, width, height, values, levels(options.mode, options.light));
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int level = chosen[static_cast<std::size_t>(y) * width + x];
-            grid[cells.x1 + x][cells.y1 + y] = colour ? level : level == kInk ? kBlue : kBlank;
-        }
+        for (int x = 0; x < width; ++x) grid[cells.x1 + x][cells.y1 + y] = chosen[static_cast<std::size_t>(y) * width + x];
 }
 
 }  // namespace
 
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid) {
+    std::unique_ptr<Picture> toned;
+    if (!options.tone.changesNothing()) {
+        toned = std::make_unique<Picture>(picture);
+        applyTone(options.tone, content, *toned);
+    }
+    const Picture& shown = toned ? *toned : picture;
     auto samples = std::make_unique<SampleBuffer>();
-    samplePicture(picture, *samples, options.placement);
+    samplePicture(shown, *samples, options.placement);
     for (int x = 1; x <= kSampledColumns; ++x)
         for (int y = 1; y <= kSampledRows; ++y) grid[x][y] = kBlank;
 
@@ -88,10 +128,11 @@ void renderScreen(const Picture& picture, const PixelArea& content, const Screen
     } else if (colour && options.colours == ColourMatch::Nearest) {
         for (int x = cells.x1; x <= cells.x2; ++x)
             for (int y = cells.y1; y <= cells.y2; ++y)
-                grid[x][y] = nearestColour(linearRgb(sampleAt(*samples, x, y)));
+                grid[x][y] = nearestOklabColour(model(DisplayMode::Colour, Light::Perceptual).pixelValue(sampleAt(*samples, x, y)));
     } else {
         auto classified = std::make_unique<ScreenGrid>(grid);
-        classifyCells(*samples, options.mode, options.threshold, *classified);
+        const std::int32_t limit = options.automaticThreshold ? automaticThreshold(shown, content) : options.threshold;
+        classifyCells(*samples, options.mode, limit, *classified);
         for (int x = cells.x1; x <= cells.x2; ++x)
             for (int y = cells.y1; y <= cells.y2; ++y) grid[x][y] = (*classified)[x][y];
     }

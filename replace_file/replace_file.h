@@ -26,9 +26,12 @@ enum class Existing {
 // several files can be made complete before any of them lands. Discarded
 // (the temporary removed) unless committed.
 //
-// A target that exists and is neither a regular file nor a folder (a device,
-// a FIFO; POSIX only) is opened when prepared and written into on commit,
-// never replaced. The contents are held in memory until then: this is for
+// With Existing::Replace, a target that exists and is neither a regular file
+// nor a folder (a device, a FIFO; POSIX only) is opened when prepared (a FIFO
+// without waiting for a reader: none is a failure) and written into on
+// commit, never replaced. A name for one of the process's own streams
+// (/dev/stdout, /dev/stderr, /dev/fd/N) is written into whatever the
+// setting. No file is made in a folder of devices (/dev, /proc). The contents are held in memory until then: this is for
 // files of modest size.
 class PendingFile {
 public:
@@ -45,6 +48,9 @@ public:
     std::error_code prepare(const std::string& path, std::string bytes, Existing existing = Existing::Replace);
     // Publishes the prepared file at its target.
     std::error_code commit();
+    // Whether commit writes into what is at the target (a device, a FIFO, a
+    // stream), which cannot be taken back, rather than moving a file there.
+    bool writesInto() const;
     // Removes what commit just published when it made a new file there (and
     // the file is still the one it made); true if it did. A replaced file or
     // a device written into cannot be taken back.
@@ -65,6 +71,10 @@ private:
     std::unique_ptr<Staged, Drop> staged_;
     bool published_ = false;
 };
+
+// The descriptor that path names when it is one of this process's streams
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), else -1.
+int streamDescriptor(const std::string& path);
 
 // prepare and commit in one.
 std::error_code replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write,

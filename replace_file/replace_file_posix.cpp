@@ -5,9 +5,13 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -86,31 +90,76 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+// A folder of device nodes or of the kernel's own files, where a file of
+// ours has no business: /dev (a rename there could replace /dev/stdout),
+// /proc, /sys, a terminal's folder.
+bool amongDevices(const std::string& folder) {
+    struct statfs fs {};
+    if (statfs(folder.c_str(), &fs) == 0 &&
+        (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC || fs.f_type == DEVPTS_SUPER_MAGIC))
+        return true;
+    char* real = realpath(folder.c_str(), nullptr);
+    const bool dev = real && (std::strcmp(real, "/dev") == 0 || std::strncmp(real, "/dev/", 5) == 0);
+    std::free(real);
+    return dev;
+}
+
 }  // namespace
+
+int streamDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(folder);
+        if (path.compare(0, n, folder) != 0 || path.size() == n || path.size() > n + 9) continue;
+        int fd = 0;
+        for (std::size_t i = n; i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9') return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+bool PendingFile::writesInto() const { return staged_ && staged_->into >= 0; }
 
 std::error_code PendingFile::stage(const std::string& path, std::string bytes, Existing existing) {
     std::unique_ptr<Staged, Drop> staged(new Staged);
     staged->target = path;
     staged->existing = existing;
 
-    struct stat target {};
-    const bool there = stat(path.c_str(), &target) == 0;
-    if (there && S_ISDIR(target.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-    if (there && !S_ISREG(target.st_mode)) {
-        // Replacing a device or a FIFO by a regular file would break whatever
-        // uses it; it is written into instead. Opened now, so that a failure
-        // shows before any other file is published.
-        staged->into = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // One of our own streams is written into, as "-" is.
+    if (const int stream = streamDescriptor(path); stream >= 0) {
+        staged->into = fcntl(stream, F_DUPFD_CLOEXEC, 3);
         if (staged->into < 0) return fromErrno(errno);
         staged->bytes = std::move(bytes);
         staged_ = std::move(staged);
         return {};
     }
 
-    struct stat name {};
-    const bool named = lstat(path.c_str(), &name) == 0;  // a dangling link counts
+    // Whatever is at the name, a link to anything included, is kept unless
+    // it may be replaced.
+    struct stat name {}, target {};
+    const bool named = lstat(path.c_str(), &name) == 0;
+    const bool there = named && stat(path.c_str(), &target) == 0;
+    if (there && S_ISDIR(target.st_mode)) return std::make_error_code(std::errc::is_a_directory);
     if (named && existing == Existing::Keep) return std::make_error_code(std::errc::file_exists);
     staged->created = !named;
+    if (there && !S_ISREG(target.st_mode)) {
+        // Replacing a device or a FIFO by a regular file would break whatever
+        // uses it; it is written into instead. Opened now, so that a failure
+        // shows before any other file is published, and without waiting: a
+        // FIFO that no process reads fails at once (ENXIO).
+        staged->into = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (staged->into < 0) return fromErrno(errno);
+        const int flags = fcntl(staged->into, F_GETFL);
+        if (flags < 0 || fcntl(staged->into, F_SETFL, flags & ~O_NONBLOCK) != 0) return fromErrno(errno);
+        staged->bytes = std::move(bytes);
+        staged_ = std::move(staged);
+        return {};
+    }
+    if (amongDevices(folderOf(path))) return std::make_error_code(std::errc::operation_not_permitted);
 
     // A short name, so that any name the folder accepts for the target works.
     std::string temporary = folderOf(path) + "/.tavorin-XXXXXX";

@@ -23,6 +23,11 @@ void PendingFile::Drop::operator()(Staged* staged) const {
     delete staged;
 }
 
+// Every target here is a file of its own.
+int streamDescriptor(const std::string&) { return -1; }
+
+bool PendingFile::writesInto() const { return false; }
+
 namespace {
 
 std::error_code lastError() {

@@ -42,7 +42,7 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
 // What the size of a program file calls for, then the file written to
 // output and published with the preview prepared for it, if any. Warnings
 // and the failure are reported against `file`; false on a failure.
-bool writeProgram(const Options& opt, const std::string& file, const std::string& output, const std::string& bytes,
+bool publishProgram(const Options& opt, const std::string& file, const std::string& output, const std::string& bytes,
                   std::uint64_t storedSize, bool several, const OutputPlan& plan, PendingFile* preview,
                   Report& report) {
     if (auto warning = sizeWarning(storedSize, opt.maxSize, opt.optimise, several)) report.warn(file, *warning);
@@ -95,7 +95,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
     }
     const ProgramFile& program = converted->program;
     const std::string output = outputOf(image, opt);
-    if (!writeProgram(opt, image, output, program.bytes, program.storedSize, false, plan,
+    if (!publishProgram(opt, image, output, program.bytes, program.storedSize, false, plan,
                       opt.preview.empty() ? nullptr : &previewFile, report))
         return report;
     Report::Written done = written(image, output, opt.format == ProgramFormat::Cat ? name : std::string(), opt, program);
@@ -136,7 +136,7 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
                              std::to_string(failed) + " of " + std::to_string(opt.images.size())});
         return report;
     }
-    if (!writeProgram(opt, target, opt.output, bytes, storedSize, true, plan, nullptr, report)) return report;
+    if (!publishProgram(opt, target, opt.output, bytes, storedSize, true, plan, nullptr, report)) return report;
     for (Report::Written& record : records) report.wrote(std::move(record));
     report.ok = true;
     return report;
@@ -149,7 +149,7 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
 void convertAll(const Options& opt, OutputPlan& plan, const std::function<void(const Report&)>& print) {
     const std::size_t count = opt.images.size();
     std::vector<std::optional<Failure>> refusals;
-    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview}));
+    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
     const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
     DecoderPool decoders(jobs, opt.limits);
     runInOrder<Report>(

@@ -4,12 +4,15 @@
 #include <webp/demux.h>
 
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "image/library_phrases.h"
+#include "image/unused_text.h"
+#include "image/viewed_layout.h"
 
 namespace tavorin::cli {
 
@@ -105,6 +108,15 @@ void composeOnWhite(Magick::Image& image) {
     image.matte(false);
 }
 
+// Whether the memory for a decode of so many pixels can be had: libwebp's
+// RGBA buffer and the library's pixels. Only reserved, never touched.
+bool roomFor(unsigned long long pixels) {
+    const unsigned long long bytes = pixels * (4 + sizeof(Magick::PixelPacket));
+    void* volatile room = std::malloc(static_cast<std::size_t>(bytes));
+    std::free(room);
+    return room != nullptr;
+}
+
 // The library reads a still WebP only; an animated one (the animation flag
 // of its extended header) gives its first frame through libwebp's demuxer.
 bool animatedWebp(const std::uint8_t* data, std::size_t size) {
@@ -140,6 +152,10 @@ std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, con
     if (format.sizeKnown && !withinLimits(format.width, format.height) &&
         (jpeg || std::strcmp(name, "PNM") == 0 || std::strcmp(name, "WEBP") == 0))
         return sizeError(format.width, format.height);
+    // libwebp says only that it returned no data when its buffer cannot be
+    // had; whether the picture's buffers fit is asked first.
+    if (std::strcmp(name, "WEBP") == 0 && format.sizeKnown && !roomFor(format.width * format.height))
+        return memoryError();
     if (std::strcmp(name, "WEBP") == 0 && animatedWebp(data, size)) {
         if (!format.sizeKnown) return Failure{Kind::Damaged, "its header is not valid"};
         return firstWebpFrame(data, size, image);
@@ -268,10 +284,19 @@ Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const
     Loaded loaded;
     handlerWarning.clear();
     try {
+        std::vector<std::uint8_t> kept;
+        if (withoutUnusedText(data, size, format, kept)) {
+            data = kept.data();
+            size = kept.size();
+        }
         Magick::Image image;
         if (auto refused = readImage(data, size, format, request.resample, image, loaded.warning)) return *refused;
         if (loaded.warning.empty()) loaded.warning = handlerWarning;
         if (image.columns() == 0 || image.rows() == 0) return Failure{Kind::Damaged, "no picture in the file"};
+
+        if (std::strcmp(format.name, "GIF") == 0)
+            if (auto refused = placeOnLogicalScreen(image)) return *refused;
+        if (request.orientation == Orientation::Apply) applyOrientation(image, data, size, format);
 
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);

@@ -23,10 +23,16 @@ inline constexpr unsigned long long kMaxPixels = 250'000'000ULL;
 // is refused; its pixels never spill to disk.
 inline constexpr std::uint64_t kMaxDecoderMemory = 1ULL << 30;
 
+enum class Orientation {
+    Apply,   // as viewers show it: turned upright by its EXIF orientation
+    Ignore,  // the stored layout
+};
+
 // How a picture of any size becomes the 127 x 63 frame.
 struct LoadRequest {
     Resample resample = Resample::Box;
     Fit fit = Fit::Stretch;
+    Orientation orientation = Orientation::Apply;
 };
 
 // What loading tells beside the pixels.
@@ -49,8 +55,10 @@ using FatalHook = void (*)(const std::string& reason);
 void setDecoderFatalHook(FatalHook hook);
 
 // A 127 x 63 picture is used pixel for pixel; any other size is fitted into
-// 127 x 63 by the request's fit, in one resampling. Transparency is composed onto white;
-// only the first frame of an animated or multi-page file is read.
+// 127 x 63 by the request's fit, in one resampling. Transparency is composed
+// onto white; only the first frame of an animated or multi-page file is
+// read, a GIF's on its logical screen. The picture is first turned as its
+// EXIF orientation says, unless the request's orientation is Ignore.
 Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
                                const LoadRequest& request, Picture& picture);
 

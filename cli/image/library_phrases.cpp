@@ -19,13 +19,17 @@ constexpr Phrase kPhrases[] = {
     {"Insufficient image data", Kind::Damaged, kEndOfFile},
     {"Unexpected end-of-file", Kind::Damaged, kEndOfFile},
     {"Premature end of", Kind::Damaged, kEndOfFile},
+    // A coder that met a failed allocation says so after its own phrase
+    // ("No data returned (file) [Cannot allocate memory]"); libjpeg asks for
+    // a backing store once the memory it may use is spent.
+    {"[Cannot allocate memory]", Kind::NeedsMemory, ""},
+    {"Backing store not supported", Kind::NeedsMemory, ""},
     {"No data returned", Kind::Damaged, "no picture data"},
     {"Improper image header", Kind::Damaged, "its header is not valid"},
     {"Insufficient memory", Kind::NeedsMemory, ""},
     {"Memory allocation failed", Kind::NeedsMemory, ""},
     {"exceeds MemoryResource", Kind::NeedsMemory, ""},
     {"Unable to extend pixel cache", Kind::NeedsMemory, ""},
-    {"Backing store not supported", Kind::Unsupported, ""},
 };
 
 // Notes on what a file holds beside its pixels (colour profiles, text and

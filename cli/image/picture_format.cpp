@@ -1,5 +1,6 @@
 #include "image/picture_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavorin::cli {
@@ -39,8 +40,8 @@ bool pngSize(const Bytes& b, PictureFormat& f) {
     return b.starts("IHDR", 4, 12) && b.has(16, 8) && found(f, b.be(16, 4), b.be(20, 4));
 }
 
-// The first image's own size, as the decoder takes it, not the logical
-// screen's: the screen may claim 65535 x 65535 around a small image.
+// The decoder decodes the first frame and places it on the logical screen:
+// the larger of the two each way, found past the extensions before it.
 bool gifSize(const Bytes& b, PictureFormat& f) {
     if (!b.has(10, 3)) return false;
     std::size_t at = 13 + ((b.d[10] & 0x80) ? 3u << ((b.d[10] & 7) + 1) : 0);
@@ -49,7 +50,8 @@ bool gifSize(const Bytes& b, PictureFormat& f) {
         while (b.has(at, 1) && b.d[at] != 0) at += b.d[at] + 1u;
         ++at;
     }
-    return b.has(at, 9) && b.d[at] == ',' && found(f, b.le(at + 5, 2), b.le(at + 7, 2));
+    if (!b.has(at, 9) || b.d[at] != ',') return false;
+    return found(f, std::max(b.le(6, 2), b.le(at + 5, 2)), std::max(b.le(8, 2), b.le(at + 7, 2)));
 }
 
 bool bmpSize(const Bytes& b, PictureFormat& f) {

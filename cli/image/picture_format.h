@@ -13,7 +13,8 @@ struct PictureFormat {
     const char* name = nullptr;  // the decoder's name for it; null: none we read
     // The size in the header, when this reader found one, read as the
     // decoder reads it (the frame header for a JPEG, the first directory
-    // and a tag's first entry for a TIFF, the first image for a GIF).
+    // and a tag's first entry for a TIFF, the larger of the logical screen and
+    // the first frame for a GIF).
     bool sizeKnown = false;
     std::uint64_t width = 0, height = 0;
     // The header gives a size that is no number (a PNM's "-5").

@@ -199,8 +199,7 @@ void checkLeftOver(const CLI::App& app, std::vector<std::string> leftOver) {
     usage(why);
 }
 
-// Combinations that cannot act are usage errors, all found here; then what
-// one option implies for another is settled.
+// Combinations that cannot act are usage errors, all found here.
 void check(const CLI::App& app, Options& o) {
     checkLeftOver(app, app.remaining());
     const std::size_t pictures = o.images.size();
@@ -222,17 +221,13 @@ void check(const CLI::App& app, Options& o) {
         usage("--name with several IMAGEs needs --output FILE.cat, which holds them all");
 
     const bool colour = o.screen.mode == DisplayMode::Colour;
-    const bool dither = o.screen.dither != Dither::None;
     const bool coloursGiven = app.count("--colours") > 0;
-    const bool nearestGiven = o.screen.colours == ColourMatch::Nearest;
     if (o.screen.invert && colour) usage("--invert is for --mode monochrome only");
     if (coloursGiven && !colour) usage("--colours is for --mode colour only");
-    if (coloursGiven && !nearestGiven && dither)
+    if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
         usage("--dither diffuses to the nearest colours, not with --colours rules");
-    const bool rulesApply = !dither && (!colour || !nearestGiven);
-    if (app.count("--threshold") > 0 && !rulesApply)
+    if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
         usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
-    if (dither) o.screen.colours = ColourMatch::Nearest;
 }
 
 // CLI11's words for what went wrong, made one short line.

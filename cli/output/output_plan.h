@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "failure.h"
@@ -17,12 +18,18 @@ namespace tavorin::cli {
 struct PictureOutputs {
     std::string program;
     std::string preview;
+    // The program's name was given (--output), not made from the picture's:
+    // only a name given is written into when it is a device or a FIFO.
+    bool programNamed = true;
 };
 
 // Refuses outputs that would destroy something or that another picture of
-// the run writes. A picture's outputs are its own once claimed, whatever
-// becomes of its conversion, so the outcome does not depend on the order in
-// which pictures finish.
+// the run writes: without force, any name that is taken (a file, a link, a
+// device, a FIFO); with it, a device or FIFO that was not named. Two outputs
+// that are one file or one stream ("-" and /dev/stdout) are refused too. A
+// picture's outputs are its own once claimed, whatever becomes of its
+// conversion, so the outcome does not depend on the order in which pictures
+// finish. Each claim costs the same however many came before.
 class OutputPlan {
 public:
     OutputPlan(const std::vector<std::string>& pictures, bool force);
@@ -38,15 +45,13 @@ private:
     // Ways of naming one file: its folder and name, and the file itself
     // when it exists, so that links and spellings of a path meet.
     using Identity = std::vector<std::string>;
-    struct Claimed {
-        Identity identity;
-        std::string picture;
-    };
     std::optional<Failure> check(const std::string& picture, const std::string& role, const std::string& path,
-                      const Identity& identity, const Identity* program) const;
+                      bool named, const Identity& identity, const Identity* program) const;
 
-    std::vector<std::pair<std::string, Identity>> pictures_;
-    std::vector<Claimed> claimed_;
+    // Each key of each picture of the run, with the first picture it names.
+    std::unordered_map<std::string, std::string> pictures_;
+    // Each key of each output claimed, with the picture that claimed it.
+    std::unordered_map<std::string, std::string> claimed_;
     bool force_;
 };
 

@@ -1,22 +1,9 @@
 #include "output/report.h"
 
+#include "output/message_text.h"
 #include "program_name.h"
 
 namespace tavorin::cli {
-
-std::string oneLine(const std::string& text) {
-    std::string s;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            s += c;
-            continue;
-        }
-        static const char hex[] = "0123456789abcdef";
-        s += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : std::string{'\\', 'x', hex[u >> 4], hex[u & 15]};
-    }
-    return s + '\n';
-}
 
 namespace {
 

@@ -39,12 +39,8 @@ struct Report {
     void wrote(Written written) { entries.push_back(std::move(written)); }
 };
 
-// `text` as one line ended by a newline: control characters (in a file
-// name, say) escaped.
-std::string oneLine(const std::string& text);
-
 // The report's lines for standard error, each ended by a newline and kept
-// one line (control characters escaped). quiet: only the failures.
+// one line (oneLine). quiet: only the failures.
 std::string reportText(const Report& report, bool quiet);
 
 }  // namespace tavorin::cli

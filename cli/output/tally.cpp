@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output/message_text.h"
+
 namespace tavorin::cli {
 
 Tally::Tally(const std::vector<std::string>& pictures, std::string album)

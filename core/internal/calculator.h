@@ -56,6 +56,9 @@ struct TokenLine {
     void add(int n) { numbers[numberCount++] = n; }
 };
 
+// Writes n in plain decimal (the numbers of a line), a digit a write.
+void writeCoordinate(std::ostream& out, int n);
+
 // Writes the line in the given spelling and its CR LF.
 void writeLine(std::ostream& out, const TokenLine& line, Spelling spelling);
 

@@ -21,6 +21,13 @@ LinearRgb linearRgb(Rgb c);
 // Relative luminance (sRGB primaries) of a linear colour.
 float luminance(const LinearRgb& c);
 
+// A linear value 0..1 encoded as sRGB, 0..1.
+float srgbFromLinear(float value);
+
+// Perceived lightness 0..1: the sRGB encoding of the luminance, so that a
+// grey g reads g / 255.
+float perceivedLightness(const LinearRgb& c);
+
 Oklab oklabFromLinear(const LinearRgb& c);
 
 float distanceSquared(const Oklab& p, const Oklab& q);

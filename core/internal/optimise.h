@@ -15,14 +15,11 @@ namespace tavorin {
 // The fewest statements that draw exactly the screen cells of grid, each a
 // point or a horizontal or vertical line lying on cells of its own colour;
 // among those, the fewest bytes of the program written in form: of its text
-// for Spelling::Text (as writeStatement writes it without the set-up), in the
+// for Spelling::Text (as statementLine makes it without the set-up), in the
 // calculator's memory for Spelling::Cat. Each is a whole row run or column
 // run of its colour. Ordered by first cell: rows from the top, then columns
 // from the left, a horizontal statement before a vertical one that starts on
 // the same cell.
 std::vector<Statement> optimiseStatements(const ScreenGrid& grid, ProgramForm form = {});
-
-// Writes optimiseStatements(grid), CR LF ended. Returns the number written.
-int writeOptimisedProgram(std::ostream& out, const ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -23,8 +23,9 @@ struct ProgramForm {
 // y 1..63 on the screen's pixels, y growing upwards.
 const std::array<TokenLine, 6>& setupLines();
 
-// The line for one statement. Without the set-up it is what writeStatement
-// writes. With it, each row r is written as y = 64 - r (the set-up's window
+// The line for one statement. Without the set-up it is the window's: a single
+// blue cell is "Plot x,y", anything else an F-Line (a single green or orange
+// cell one with both ends on it, since "Plot" carries no colour). With it, each row r is written as y = 64 - r (the set-up's window
 // counts upwards) and a single cell is "PlotOn x,y" with its colour prefix,
 // since "Plot" would leave a blinking pointer when the program ends.
 TokenLine statementLine(const Statement& s, bool setup);
@@ -41,8 +42,11 @@ std::size_t storedSize(const std::vector<TokenLine>& lines);
 // Every line, each ended by CR LF.
 void writeLines(std::ostream& out, const std::vector<TokenLine>& lines, Spelling spelling);
 
-// The statements writeProgram writes: every run of one colour in a row,
-// rows from the top, left to right.
+// Appends the statements of row y (1..63): one for every maximal run of one
+// colour among columns 1..127, left to right.
+void writeRowCode(const ScreenGrid& grid, int y, std::vector<Statement>& statements);
+
+// The statements of the window's program: writeRowCode for rows 1..63.
 std::vector<Statement> rowStatements(const ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -21,9 +21,9 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "program_reader.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -51,9 +51,7 @@ std::string expectedProgram(const Picture& picture, DisplayMode mode) {
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(picture, *samples);
     classifyCells(*samples, mode, *grid);
-    std::ostringstream out;
-    writeProgram(out, *grid);
-    return out.str();
+    return programText(*grid);
 }
 
 void writeImage(const Picture& picture, const fs::path& path, const std::string& format) {

@@ -29,7 +29,8 @@ TEST(LibraryPhrases, EachKnownPhraseBecomesAPlainReason) {
         {"Memory allocation failed ()", "decoding needed more than  MiB"},
         {"png_pixels array exceeds MemoryResource ()", "decoding needed more than  MiB"},
         {"Unable to extend pixel cache (No space left)", "decoding needed more than  MiB"},
-        {"Backing store not supported ()", "uses a feature the decoder does not support"},
+        {"Backing store not supported ()", "decoding needed more than  MiB"},
+        {"No data returned (big.webp) [Cannot allocate memory]", "decoding needed more than  MiB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(libraryError(c.library, Failure::Kind::Damaged)), c.plain) << c.library;
@@ -64,9 +65,9 @@ TEST(PictureFormat, SizesComeFromTheHeaders) {
     };
     const Case cases[] = {
         {"PNG", "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x02\0\0\0\x03"s, "PNG", 258, 3},
-        {"GIF: its first image, not the logical screen, past a colour table and a comment",
-         "GIF89a\xff\xff\xff\xff\x80\0\0"s + std::string(6, '\0') + "!\xfe\x02hi\0,\0\0\0\0\x05\x01\x07\0\0"s, "GIF",
-         261, 7},
+        {"GIF: the larger of its logical screen and its first frame, past a colour table and a comment",
+         "GIF89a\x05\x01\x07\0\x80\0\0"s + std::string(6, '\0') + "!\xfe\x02hi\0,\0\0\0\0\x2c\x01\x05\0\0"s, "GIF",
+         300, 7},
         {"BMP top-down", "BM"s + std::string(12, '\0') + "\x28\0\0\0\x7f\0\0\0\xc1\xff\xff\xff"s, "BMP", 127, 63},
         {"BMP OS/2", "BM"s + std::string(12, '\0') + "\x0c\0\0\0\x10\0\x20\0"s, "BMP", 16, 32},
         {"JPEG past an APP segment, progressive",

@@ -2,13 +2,13 @@
 // by hand from the calculator's token sizes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cat_file.h"
 #include "program.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 
@@ -71,10 +71,11 @@ TEST(StoredSize, MatchesHandWorkedPrograms) {
 }
 
 TEST(StoredSize, TheTextWriterIsTheLineWriterWithoutSetup) {
+    // The window's text of a grid holding only this run is the line's.
     const Statement s{kGreen, 3, 4, 9, 4};
-    std::ostringstream direct;
-    writeStatement(direct, s);
-    EXPECT_EQ(direct.str(), text({statementLine(s, false)}));
+    auto grid = std::make_unique<ScreenGrid>();
+    for (int x = s.x1; x <= s.x2; ++x) (*grid)[x][s.y1] = s.colour;
+    EXPECT_EQ(programText(*grid), text({statementLine(s, false)}));
     EXPECT_EQ(text({statementLine(s, false)}, Spelling::Cat), "\\Green \\F-Line 3,4,9,4\r\n");
     EXPECT_EQ(text({statementLine({kBlue, 3, 4, 3, 4}, false)}, Spelling::Cat), "\\Plot 3,4\r\n");
 }

@@ -16,7 +16,6 @@
 #include "folder_test.h"
 #include "replace_file.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -33,11 +32,7 @@ protected:
         for (int x = 3; x <= 9; ++x) (*grid)[x][2] = kBlue;
         (*grid)[50][40] = kOrange;
     }
-    std::string expected() const {
-        std::ostringstream out;
-        writeProgram(out, *grid);
-        return out.str();
-    }
+    std::string expected() const { return makeProgramFile(*grid, {}).bytes; }
 };
 
 TEST_F(CodeFile, WritesTheProgram) {

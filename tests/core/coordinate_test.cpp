@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
+#include "calculator.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "statement_bound.h"
 #include "program_reader.h"
 #include "replace_file.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
-#include "text_writer.h"
 
 using namespace tavorin;
 
@@ -33,17 +33,9 @@ using GridPtr = std::unique_ptr<ScreenGrid>;
 
 GridPtr blankGrid() { return std::make_unique<ScreenGrid>(); }
 
-std::string optimisedText(const ScreenGrid& grid) {
-    std::ostringstream out;
-    writeOptimisedProgram(out, grid);
-    return out.str();
-}
+std::string optimisedText(const ScreenGrid& grid) { return makeProgramFile(grid, {.optimise = true}).bytes; }
 
-std::string defaultText(const ScreenGrid& grid) {
-    std::ostringstream out;
-    writeProgram(out, grid);
-    return out.str();
-}
+std::string defaultText(const ScreenGrid& grid) { return programText(grid); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -61,7 +53,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 std::size_t statementBytes(const Statement& s) {
     std::ostringstream out;
-    writeStatement(out, s);
+    writeLine(out, statementLine(s, false), Spelling::Text);
     return out.str().size();
 }
 
@@ -420,8 +412,9 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
 
     int statements = 0;
     const std::error_code ec = replaceFile(path.string(), [&](std::ostream& out) {
-        statements = writeOptimisedProgram(out, *grid);
-        return true;
+        const ProgramFile file = makeProgramFile(*grid, {.optimise = true});
+        statements = file.statements;
+        return static_cast<bool>(out << file.bytes);
     });
     ASSERT_FALSE(ec) << ec.message();
     std::ifstream in(path, std::ios::binary);

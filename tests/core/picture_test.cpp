@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;

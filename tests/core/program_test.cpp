@@ -11,7 +11,7 @@
 
 #include "program_reader.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
+#include "program.h"
 
 using namespace tavorin;
 
@@ -83,10 +83,12 @@ TEST(WriteRowCode, RowCases) {
         auto grid = std::make_unique<ScreenGrid>();
         for (const auto& r : c.runs)
             for (int x = r.from; x <= r.to; ++x) (*grid)[x][7] = r.colour;
+        std::vector<Statement> row;
+        writeRowCode(*grid, 7, row);
         std::ostringstream out;
-        const int n = writeRowCode(out, *grid, 7);
+        writeLines(out, programLines(row, false), Spelling::Text);
         EXPECT_EQ(out.str(), joinLines(c.statements)) << c.name;
-        EXPECT_EQ(n, static_cast<int>(c.statements.size())) << c.name;
+        EXPECT_EQ(row.size(), c.statements.size()) << c.name;
     }
 }
 
@@ -96,12 +98,13 @@ TEST(WriteProgram, RowsInOrderWithCrLf) {
     (*grid)[5][2] = kGreen;
     (*grid)[100][63] = kOrange;
     (*grid)[101][63] = kOrange;
-    std::ostringstream out;
-    EXPECT_EQ(writeProgram(out, *grid), 3);
+    const ProgramFile program = makeProgramFile(*grid, {});
+    EXPECT_EQ(program.statements, 3);
     const std::string want =
         "F-Line 1,1,3,1\r\nGreen F-Line 5,2,5,2\r\nOrange F-Line 100,63,101,63\r\n";
-    EXPECT_EQ(out.str(), want);
-    EXPECT_EQ(out.str().size(), 67u);
+    EXPECT_EQ(program.bytes, want);
+    EXPECT_EQ(programText(*grid), want);
+    EXPECT_EQ(program.bytes.size(), 67u);
 }
 
 TEST(WriteProgram, MarginRowsAndColumnsAreNeverWritten) {
@@ -115,17 +118,17 @@ TEST(WriteProgram, MarginRowsAndColumnsAreNeverWritten) {
         (*grid)[0][y] = kBlue;
         (*grid)[128][y] = kOrange;
     }
-    std::ostringstream out;
-    EXPECT_EQ(writeProgram(out, *grid), 0);
-    EXPECT_EQ(out.str(), "");
+    const ProgramFile program = makeProgramFile(*grid, {});
+    EXPECT_EQ(program.statements, 0);
+    EXPECT_EQ(program.bytes, "");
 }
 
 TEST(WriteProgram, FullScreenIsOneLinePerRow) {
     auto grid = std::make_unique<ScreenGrid>();
     for (auto& column : *grid) column.fill(kGreen);
-    std::ostringstream out;
-    EXPECT_EQ(writeProgram(out, *grid), 63);
-    std::istringstream in(out.str());
+    const ProgramFile program = makeProgramFile(*grid, {});
+    EXPECT_EQ(program.statements, 63);
+    std::istringstream in(program.bytes);
     std::string line;
     for (int y = 1; y <= 63; ++y) {
         ASSERT_TRUE(std::getline(in, line));
@@ -150,19 +153,17 @@ TEST(WriteProgram, DrawsBackExactlyTheScreenCells) {
         std::uniform_int_distribution<int> pick(0, 3 + blankWeight);
         for (auto& column : *grid)
             for (auto& cell : column) cell = std::max(0, pick(rng) - blankWeight);
-        std::ostringstream out;
-        const int written = writeProgram(out, *grid);
+        const std::string text = programText(*grid);
         // The window's text and the command line's default file are one program.
-        ASSERT_EQ(programText(*grid), out.str()) << "round " << round;
         const ProgramFile file = makeProgramFile(*grid, {});
-        ASSERT_EQ(file.bytes, out.str()) << "round " << round;
-        EXPECT_EQ(file.statements, written) << "round " << round;
+        ASSERT_EQ(file.bytes, text) << "round " << round;
+        EXPECT_EQ(file.statements, static_cast<int>(rowStatements(*grid).size())) << "round " << round;
 
         auto drawn = std::make_unique<ScreenGrid>();
-        ASSERT_EQ(test::drawProgram(out.str(), *drawn), "") << "round " << round;
+        ASSERT_EQ(test::drawProgram(text, *drawn), "") << "round " << round;
         ASSERT_EQ(test::compareScreens(*grid, *drawn), "") << "round " << round;
 
-        const auto read = test::readProgram(out.str());
+        const auto read = test::readProgram(text);
         const auto statements = read.statements();
         for (std::size_t i = 1; i < statements.size(); ++i) {
             const auto& a = statements[i - 1];

@@ -76,28 +76,31 @@ TEST_F(ReplaceFile, WithdrawTakesBackOnlyANewFileThatIsStillItsOwn) {
     }
 }
 
+// A FIFO is written into when it may be replaced, and left alone when not.
 TEST_F(ReplaceFile, AFifoIsWrittenIntoNotReplaced) {
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    for (const Existing existing : {Existing::Keep, Existing::Replace})
-        EXPECT_FALSE(replaceFile(target, writeNew, existing));
+    EXPECT_EQ(replaceFile(target, writeNew, Existing::Keep), std::errc::file_exists);
+    EXPECT_FALSE(replaceFile(target, writeNew, Existing::Replace));
     char got[16] = {};
-    EXPECT_EQ(read(reader, got, sizeof got), 6);
+    EXPECT_EQ(read(reader, got, sizeof got), 3);
     close(reader);
-    EXPECT_EQ(std::string(got), "newnew");
+    EXPECT_EQ(std::string(got), "new");
     EXPECT_TRUE(fs::is_fifo(target));
     EXPECT_EQ(entries(), std::set<std::string>{"file"});
 }
 
-// Writing into a FIFO whose reader has gone is a failure to report, not a
-// SIGPIPE that ends the process.
+// A FIFO that no process reads fails when prepared, without waiting for a
+// reader; one whose reader has gone fails on commit, with an error to
+// report, not a SIGPIPE that ends the process.
 TEST_F(ReplaceFile, AFifoWithoutItsReaderIsAFailure) {
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    PendingFile file;
+    EXPECT_EQ(file.prepare(target, writeNew, Existing::Replace), std::errc::no_such_device_or_address);
     const int reader = open(target.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    PendingFile file;
-    ASSERT_FALSE(file.prepare(target, writeNew, Existing::Keep));
+    ASSERT_FALSE(file.prepare(target, writeNew, Existing::Replace));
     close(reader);
     EXPECT_EQ(file.commit(), std::errc::broken_pipe);
     EXPECT_TRUE(fs::is_fifo(target));

@@ -2,11 +2,13 @@
 // placement, dark limit and inversion, nearest colours and error diffusion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "colour_space.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -232,11 +234,46 @@ TEST(Dither, BlackIsAllInkAndWhiteNone) {
         }
 }
 
-// Floyd-Steinberg hands on all of the error, so any flat grey comes out with
-// as much ink as it is dark in linear light; Atkinson hands on three
-// quarters, which keeps the share within 2 % only around the middle tone
-// (linear 0.46 to 0.55): lighter greys lose ink and darker ones gain it.
-TEST(Dither, FlatGreyInkShareIsItsLinearDarkness) {
+double inkShare(std::uint8_t grey, Dither kernel, Light light, bool invert = false) {
+    ScreenOptions o = options(DisplayMode::Monochrome);
+    o.dither = kernel;
+    o.light = light;
+    o.invert = invert;
+    return count(*render(*flat({grey, grey, grey}), o), kBlue) / double(kScreenColumns * kScreenRows);
+}
+
+// Every flat grey gets as much ink as it looks dark, given that blank is
+// white and ink the preview's blue: (1 - L) / (1 - L_ink), L its sRGB value.
+// Floyd-Steinberg hands on all of the error and keeps this within 2 points
+// for every grey. Atkinson hands on three quarters, so greys drift towards
+// the nearer end (by up to 11 points, around greys 90 and 220): it is held to
+// 2 points only around the middle tone, and everywhere to a share that never
+// grows as the grey gets lighter.
+TEST(Dither, FlatGreyInkShareIsHowDarkItLooks) {
+    const double ink = perceivedLightness(linearRgb(kCellColours[kBlue]));
+    for (const Dither kernel : kKernels) {
+        const char* name = kernel == Dither::Atkinson ? "atkinson " : "floyd-steinberg ";
+        double darker = 1;
+        for (int grey = 0; grey <= 255; ++grey) {
+            const double l = grey / 255.0;
+            const double want = std::clamp((1 - l) / (1 - ink), 0.0, 1.0);
+            const double share = inkShare(std::uint8_t(grey), kernel, Light::Perceptual);
+            if (kernel == Dither::FloydSteinberg || (grey >= 143 && grey <= 177)) {
+                EXPECT_NEAR(share, want, 0.02) << name << grey;
+            }
+            EXPECT_LE(share, darker + 0.005) << name << grey;
+            darker = share;
+            if (grey % 51 == 0) {
+                EXPECT_NEAR(inkShare(std::uint8_t(grey), kernel, Light::Perceptual, true), 1 - share, 1e-9) << grey;
+            }
+        }
+    }
+}
+
+// In linear light, as in earlier releases, a flat grey comes out with as
+// much ink as it is dark in linear light, ink being black (Atkinson again
+// only around the middle tone).
+TEST(Dither, LinearLightInkShareIsTheLinearDarkness) {
     struct Case {
         Dither kernel;
         std::uint8_t grey;
@@ -248,16 +285,40 @@ TEST(Dither, FlatGreyInkShareIsItsLinearDarkness) {
     };
     for (const Case& c : cases)
         for (const bool invert : {false, true}) {
-            ScreenOptions o = options(DisplayMode::Monochrome);
-            o.dither = c.kernel;
-            o.invert = invert;
-            const double ink =
-                count(*render(*flat({c.grey, c.grey, c.grey}), o), kBlue) / double(kScreenColumns * kScreenRows);
             const double dark = 1.0 - linearFromSrgb(c.grey);
-            EXPECT_NEAR(ink, invert ? 1 - dark : dark, 0.02)
+            EXPECT_NEAR(inkShare(c.grey, c.kernel, Light::Linear, invert), invert ? 1 - dark : dark, 0.02)
                 << (c.kernel == Dither::Atkinson ? "atkinson " : "floyd-steinberg ") << int(c.grey)
                 << (invert ? " inverted" : "");
         }
+}
+
+// Linear light draws exactly the screens of earlier releases: digests of
+// their screens for a textured frame, taken before perceived lightness.
+TEST(Dither, LinearLightKeepsTheScreensOfEarlierReleases) {
+    struct Case {
+        DisplayMode mode;
+        Dither kernel;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {DisplayMode::Monochrome, Dither::Atkinson, 0xf07f87c2e2b5a163ull},
+        {DisplayMode::Monochrome, Dither::FloydSteinberg, 0x073b65ed2f922695ull},
+        {DisplayMode::Colour, Dither::Atkinson, 0xb989e8c88f68acafull},
+        {DisplayMode::Colour, Dither::FloydSteinberg, 0x2f40e2ff05d63551ull},
+    };
+    for (const Case& c : cases) {
+        ScreenOptions o = options(c.mode);
+        o.dither = c.kernel;
+        o.light = Light::Linear;
+        const auto grid = render(*textured(), o, {3, 2, 120, 58});
+        std::uint64_t digest = 1469598103934665603ull;  // FNV-1a over the cells x 1..128, y 1..64
+        for (int x = 1; x <= kSampledColumns; ++x)
+            for (int y = 1; y <= kSampledRows; ++y) {
+                digest ^= static_cast<std::uint64_t>((*grid)[x][y]);
+                digest *= 1099511628211ull;
+            }
+        EXPECT_EQ(digest, c.digest) << int(c.mode) << " " << int(c.kernel);
+    }
 }
 
 TEST(Dither, FlatPreviewColourGivesThatColourEverywhere) {

@@ -3,6 +3,8 @@
 #include <sstream>
 #include <thread>
 
+#include "picture.h"
+
 namespace e2e {
 
 using tavorin::Rgb;

@@ -10,8 +10,8 @@
 
 #include "invariants.h"
 #include "image/load_picture.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 namespace {
 
@@ -42,9 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
         auto grid = std::make_unique<ScreenGrid>();
         classifyCells(*samples, mode, *grid);
-        std::ostringstream text;
-        const int statements = writeProgram(text, *grid);
-        fuzz::requireProgramMatches(text.str(), statements, *grid);
+        const ProgramFile program = makeProgramFile(*grid, {});
+        fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     }
 
     const std::uint8_t pick = size ? data[size - 1] : 0;
@@ -57,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.threshold = pick;
     auto grid = std::make_unique<ScreenGrid>();
     renderScreen(*picture, loaded->content, options, *grid);
-    std::ostringstream text;
-    const int statements = writeProgram(text, *grid);
-    fuzz::requireProgramMatches(text.str(), statements, *grid);
+    const ProgramFile program = makeProgramFile(*grid, {});
+    fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     return 0;
 }

@@ -10,7 +10,6 @@
 
 #include "invariants.h"
 #include "tavorin/tavorin.h"
-#include "text_writer.h"
 
 // The harness's own loops take no part in the search: not traced.
 #if defined(__clang__)
@@ -66,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     classifyCells(*samples, mode, *grid);
     requireClassified(*before, *grid, mode);
 
-    std::ostringstream text;
-    const int statements = writeProgram(text, *grid);
-    fuzz::requireProgramMatches(text.str(), statements, *grid);
+    const ProgramFile program = makeProgramFile(*grid, {});
+    fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     fuzz::requireCatRecordMatches(*grid);
     return 0;
 }

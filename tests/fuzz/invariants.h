@@ -8,7 +8,7 @@
 
 namespace tavorin::fuzz {
 
-// text is what writeProgram wrote for grid and returned `statements` for:
+// text is what makeProgramFile wrote for grid and returned `statements` for:
 // every statement names columns 1..127 and rows 1..63 only, lies on one row
 // with x1 <= x2 (equal only for a single green or orange cell, a single blue
 // one being "Plot"), rows come in order, and drawn back onto a blank screen

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "image/load_picture.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 
 int main(int argc, char** argv) {

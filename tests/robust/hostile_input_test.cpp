@@ -415,6 +415,41 @@ TEST_F(Hostile, DecodingMemoryIsBoundedByTheDecoder) {
     }
 }
 
+// A picture that needs more memory than there is says so, with the figure,
+// whatever the decoder's own words: libjpeg's need of a "backing store" for
+// a large progressive picture, libwebp's "no data" when its buffer cannot
+// be had (under the 256 MB cap of these runs).
+TEST_F(Hostile, RunningOutOfMemoryIsNamedSo) {
+    Bytes webp = encoded("WEBP");
+    ASSERT_EQ(webp.substr(12, 4), "VP8 ");
+    webp[26] = static_cast<char>(16383 & 0xff);
+    webp[27] = static_cast<char>(16383 >> 8);
+    webp[28] = static_cast<char>(15000 & 0xff);
+    webp[29] = static_cast<char>(15000 >> 8);
+    Limits roomy;
+    roomy.addressSpace = 8ULL << 30;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Limits limits;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"progressive.jpg", jpegResized(encoded("JPEG", true), 20000, 12000), {}, "decoding needed more than "},
+        {"progressive.jpg", jpegResized(encoded("JPEG", true), 20000, 12000), roomy,
+         "decoding needed more than 1024 MiB"},
+        {"large.webp", webp, {}, "decoding needed more than "},
+    };
+    for (const Case& c : cases) {
+        if (kSanitized && c.limits.addressSpace != roomy.addressSpace) continue;  // no memory cap there
+        SCOPED_TRACE(c.name);
+        const Outcome o = convertBytes(c.name, c.bytes, c.limits);
+        EXPECT_EQ(o.how, Handled::Refused);
+        EXPECT_EQ(o.reason.rfind(c.reason, 0), 0u) << o.reason;
+        EXPECT_EQ(o.reason.substr(o.reason.size() - 4), " MiB") << o.reason;
+    }
+}
+
 // The largest sides allowed, and a photo-sized picture of noise, convert
 // within the 256 MB cap, whatever the number of cores.
 TEST_F(Hostile, LargePicturesConvertWithinTheCap) {
@@ -682,6 +717,47 @@ TEST_F(Hostile, LibraryChatterNeverReachesTheTerminal) {
     }
 }
 
+// Text and comments that nothing uses are not inflated or kept: 150 zTXt
+// chunks that inflate to 8 MB each pass within the default time limit, and
+// a 100 MB GIF comment within the 256 MB cap. Both give the picture itself.
+TEST_F(Hostile, UnusedTextAndCommentsCostNothing) {
+    const Bytes png = encoded("PNG"), gif = encoded("GIF");
+    const Bytes eightMiB(8u << 20, '\0');
+    Bytes packed(compressBound(eightMiB.size()), '\0');
+    uLongf length = packed.size();
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(eightMiB.data()),
+              eightMiB.size(), 9);
+    packed.resize(length);
+    Bytes texts;
+    for (int i = 0; i < 150; ++i) texts += pngChunk("zTXt", Bytes("Comment\0\0", 9) + packed);
+    Bytes comment("!\xfe", 2);
+    for (std::size_t i = 0; i < (100u << 20) / 255; ++i) comment += '\xff' + Bytes(255, 'c');
+    comment += '\0';
+    const std::size_t ihdrEnd = 8 + 25;
+    struct Case {
+        const char* name;
+        Bytes plain, withText;
+    };
+    const Case cases[] = {
+        {"texts.png", png, Bytes(png).insert(ihdrEnd, texts)},
+        {"comment.gif", gif, Bytes(gif).insert(gifImage(gif), comment)},
+    };
+    const std::string output = dir_ / "out.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string programs[2];
+        for (const Bytes* bytes : {&c.plain, &c.withText}) {
+            const Outcome o = convertBytes(c.name, *bytes);
+            EXPECT_EQ(o.how, Handled::Converted) << o.run.describe();
+            runConverter({"-q", "-o", output, dir_ / c.name});
+            programs[bytes == &c.withText] = readBytes(output);
+            fs::remove(output);
+        }
+        EXPECT_EQ(programs[0], programs[1]);
+        EXPECT_NE(programs[0], "");
+    }
+}
+
 // A PNM's width and height are plain numbers; a sign or a number past any
 // side is no size, where the library read "-5" as 5.
 TEST_F(Hostile, PnmSizesThatAreNoNumbersAreRefused) {
@@ -723,6 +799,28 @@ TEST_F(Hostile, MessagesStayOneLineWhateverTheName) {
               "tavorin-convert: tab\\there\\x1b[2J.bmp: No such file or directory\n"
               "tavorin-convert: '': no file name given\n"
               "tavorin-convert: /proc/self/status: not an image the decoder knows\n");
+
+    // What a terminal acts on beyond the C0 controls: C1 controls as bytes
+    // and as UTF-8, text direction overrides and marks, a line separator,
+    // bytes that are no UTF-8. Other characters stay as they are.
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"csi\x9b" "2J.bmp", "csi\\x9b2J.bmp"},
+        {"csi\xc2\x9b" "2J.bmp", "csi\\u009b2J.bmp"},
+        {"gpj.\xe2\x80\xae" "exe.bmp", "gpj.\\u202eexe.bmp"},
+        {"isolate\xe2\x81\xa6.bmp", "isolate\\u2066.bmp"},
+        {"mark\xe2\x80\x8f.bmp", "mark\\u200f.bmp"},
+        {"two\xe2\x80\xa8lines.bmp", "two\\u2028lines.bmp"},
+        {"latin-1 caf\xe9.bmp", "latin-1 caf\\xe9.bmp"},
+        {"overlong \xc0\xaf.bmp", "overlong \\xc0\\xaf.bmp"},
+        {"caf\xc3\xa9 \xe6\x97\xa5.bmp", "caf\xc3\xa9 \xe6\x97\xa5.bmp"},
+    };
+    for (const Case& c : cases) {
+        const robust::Run run = runConverter({"-q", c.name});
+        EXPECT_EQ(run.err, "tavorin-convert: " + c.shown + ": No such file or directory\n") << c.shown;
+    }
 }
 
 }  // namespace

@@ -221,49 +221,159 @@ TEST(OutputSafety, NoPictureOfTheRunIsWrittenOver) {
     EXPECT_EQ(readBytes(output), readBytes(kOther));
 }
 
-// Devices and FIFOs are written into, with or without --force, and stay what
-// they were; a device that cannot take the bytes is a refusal.
-TEST(OutputSafety, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
-    const std::string expected = programOf(kPicture);
-    // Nodes of the null and full devices of our own, so that a converter
-    // that did replace its target could not take the machine's /dev/null.
-    TempDir devices;
-    const std::string devNull = devices / "null", devFull = devices / "full";
-    if (mknod(devNull.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
-        mknod(devFull.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot make device nodes here (needs root): " << std::strerror(errno);
-    for (const bool force : {false, true}) {
-        SCOPED_TRACE(force ? "--force" : "without --force");
-        const auto run = [&](const std::string& output) {
-            std::vector<std::string> args{"-q", "-o", output, kPicture};
-            if (force) args.insert(args.begin(), "-f");
-            return runConverter(args, patient());
-        };
+// Nodes of the null and full devices of a test's own, in a folder of its
+// own, so that a converter that did replace its target could not take the
+// machine's /dev/null; empty when this system does not let us make them.
+struct Devices {
+    TempDir dir;
+    std::string null = dir / "null", full = dir / "full";
+    bool made = mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+};
 
-        const robust::Run null = run(devNull);
-        EXPECT_TRUE(null.exited && null.status == 0) << null.describe();
-        EXPECT_TRUE(S_ISCHR(modeOf(devNull)));
-
-        expectRefused(run(devFull), kPicture, "cannot write " + devFull + ": No space left on device");
-        EXPECT_TRUE(S_ISCHR(modeOf(devFull)));
-
-        // The reader is open before the converter starts, so its open does
-        // not wait; the program fits in the pipe, so its writes do not either.
-        TempDir dir;
-        const std::string fifo = dir / "fifo";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(reader, 0);
-        ASSERT_LE(expected.size(), static_cast<std::size_t>(fcntl(reader, F_GETPIPE_SZ)));
-        const robust::Run piped = run(fifo);
-        EXPECT_TRUE(piped.exited && piped.status == 0) << piped.describe();
-        std::string got(expected.size() + 1, '\0');
+// A FIFO with its reader open, so that neither the converter's open nor its
+// writes of a small program wait.
+struct ReadFifo {
+    explicit ReadFifo(const std::string& path) : path(path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(reader, 0);
+    }
+    ~ReadFifo() { close(reader); }
+    std::string bytes() const {
+        std::string got(1 << 16, '\0');
         const ssize_t n = read(reader, got.data(), got.size());
-        close(reader);
         got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        EXPECT_EQ(got, expected);
-        EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
-        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"fifo"});
+        return got;
+    }
+    std::string path;
+    int reader = -1;
+};
+
+// Without --force nothing at an output's name is written, whatever it is or
+// points to: a device (the full device here, whose writes fail loudly), a
+// link to one, a FIFO with a reader waiting; whether the name was given or
+// made from the picture's.
+TEST(OutputSafety, WithoutForceNothingAtTheNameIsWritten) {
+    const Devices devices;
+    if (!devices.made) GTEST_SKIP() << "cannot make device nodes here (needs root): " << std::strerror(errno);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a device", [&](const std::string& at) { ASSERT_EQ(mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0); }},
+        {"a link to a device", [&](const std::string& at) { fs::create_symlink(devices.full, at); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", named" : ", the default name"));
+            TempDir dir;
+            const std::string picture = dir / "pic.bmp", program = dir / "pic.txt";
+            fs::copy_file(kPicture, picture);
+            c.make(program);
+            std::vector<std::string> args{"-q", picture};
+            if (named) args.insert(args.begin() + 1, {"-o", program});
+            expectRefused(runConverter(args, patient()), picture, alreadyExists("output", program));
+        }
+    }
+    TempDir dir;
+    const ReadFifo fifo(dir / "fifo");
+    expectRefused(runConverter({"-q", "-o", fifo.path, kPicture}, patient()), kPicture,
+                  alreadyExists("output", fifo.path));
+    EXPECT_EQ(fifo.bytes(), "");
+}
+
+// With --force a device or a FIFO that was named is written into and stays
+// what it was; one at a name made from the picture's is refused, and a FIFO
+// that no process reads is a failure at once, not a wait.
+TEST(OutputSafety, WithForceANamedDeviceOrFifoIsWrittenInto) {
+    const std::string expected = programOf(kPicture);
+    const Devices devices;
+    if (!devices.made) GTEST_SKIP() << "cannot make device nodes here (needs root): " << std::strerror(errno);
+    const auto force = [&](const std::string& output) {
+        return runConverter({"-q", "-f", "-o", output, kPicture}, patient());
+    };
+    const robust::Run null = force(devices.null);
+    EXPECT_TRUE(null.exited && null.status == 0) << null.describe();
+    EXPECT_TRUE(S_ISCHR(modeOf(devices.null)));
+    expectRefused(force(devices.full), kPicture, "cannot write " + devices.full + ": No space left on device");
+    EXPECT_TRUE(S_ISCHR(modeOf(devices.full)));
+
+    TempDir dir;
+    {
+        const ReadFifo fifo(dir / "fifo");
+        ASSERT_LE(expected.size(), static_cast<std::size_t>(fcntl(fifo.reader, F_GETPIPE_SZ)));
+        const robust::Run piped = force(fifo.path);
+        EXPECT_TRUE(piped.exited && piped.status == 0) << piped.describe();
+        EXPECT_EQ(fifo.bytes(), expected);
+        EXPECT_TRUE(S_ISFIFO(modeOf(fifo.path)));
+    }
+    const std::string unread = dir / "unread";
+    ASSERT_EQ(mkfifo(unread.c_str(), 0600), 0);
+    expectRefused(force(unread), kPicture, "cannot write " + unread + ": no process reads it");
+
+    // Three pictures, the second's default name a FIFO: refused, the others
+    // converted, and no wait for a reader.
+    std::vector<std::string> args{"-q", "-f", "-j", "3"};
+    for (const char* name : {"a", "b", "c"}) {
+        fs::copy_file(kPicture, dir / (std::string(name) + ".bmp"));
+        args.push_back(dir / (std::string(name) + ".bmp"));
+    }
+    ASSERT_EQ(mkfifo((dir / "b.txt").c_str(), 0600), 0);
+    expectRefused(runConverter(args, patient()), dir / "b.bmp",
+                  "output " + dir / "b.txt" + " is not a regular file (name it with --output to write into it)");
+    EXPECT_EQ(readBytes(dir / "a.txt"), expected);
+    EXPECT_EQ(readBytes(dir / "c.txt"), expected);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"fifo", "unread", "a.bmp", "b.bmp", "c.bmp", "a.txt",
+                                                          "b.txt", "c.txt"}));
+}
+
+// /dev/stdout and /dev/fd/N name this process's streams: the program goes
+// into the stream, never a file made in /dev; and two outputs that are one
+// stream are refused.
+TEST(OutputSafety, StreamNamesAreWrittenIntoAndNotTwice) {
+    const std::string expected = programOf(kPicture);
+    for (const char* stream : {"/dev/stdout", "/dev/fd/1"}) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(std::string(stream) + (force ? ", --force" : ""));
+            std::vector<std::string> args{"-q", "-o", stream, kPicture};
+            if (force) args.insert(args.begin(), "-f");
+            const robust::Run run = runConverter(args, patient());
+            EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
+            EXPECT_EQ(run.out, expected);
+        }
+        TempDir dir;
+        const robust::Run twice = runConverter({"-q", "-o", "-", "-p", stream, kPicture}, patient());
+        expectRefused(twice, kPicture, std::string("preview ") + stream + " is the program file");
+        EXPECT_EQ(twice.out, "");
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+}
+
+// A picture's files land together or not at all, also when one of them is
+// written into a device or a stream: that one is written first, and its
+// failure leaves the program file as it was.
+TEST(OutputSafety, APreviewIntoAFullDeviceLeavesTheProgramAsItWas) {
+    const Devices devices;
+    struct Case {
+        const char* what;
+        std::string preview;
+        Stdout out;
+    };
+    std::vector<Case> cases{{"standard output, full", "/dev/stdout", Stdout::DevFull}};
+    if (devices.made) cases.push_back({"a full device", devices.full, Stdout::Capture});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string program = dir / "out.txt";
+        writeBytes(program, kOld);
+        Limits limits = patient();
+        limits.out = c.out;
+        const robust::Run run = runConverter({"-q", "-f", "-o", program, "-p", c.preview, kPicture}, limits);
+        expectRefused(run, kPicture, "cannot write " + c.preview + ": No space left on device");
+        EXPECT_EQ(readBytes(program), kOld);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.txt"});
     }
 }
 

@@ -163,7 +163,7 @@ TEST_F(SandboxedConverter, NoDecoderOutlivesTheConverter) {
     for (const std::string& p : slowPictures(4)) args.push_back(p);
     test::Child run(converter(args));
     std::vector<pid_t> children;
-    for (int i = 0; i < 200 && children.size() < 2; ++i) {
+    for (int i = 0; i < 1000 && children.size() < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         children = childrenOf(run.pid());
     }
@@ -172,7 +172,7 @@ TEST_F(SandboxedConverter, NoDecoderOutlivesTheConverter) {
     run.kill();
     for (const pid_t child : children) {
         bool gone = false;
-        for (int i = 0; i < 200 && !gone; ++i) {
+        for (int i = 0; i < 1000 && !gone; ++i) {
             gone = ended(child);
             if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -17,6 +17,7 @@
 
 #include "image/load_picture.h"
 #include "synthetic_photo.h"
+#include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
 

@@ -1,7 +1,6 @@
 // The reader is what other tests trust to tell them what a program draws, so
 // it must refuse every malformed line rather than guess.
 #include "program_reader.h"
-#include "text_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +83,7 @@ TEST(ProgramReader, DrawsLaterStatementsOverEarlierOnes) {
     EXPECT_NE(drawProgram("Plot 128,1\r\n", grid), "");
 }
 
-// What writeProgram writes, read and drawn back, is the grid's screen; the
+// What programText writes, read and drawn back, is the grid's screen; the
 // margin cells (column 128, row 64) play no part.
 TEST(ProgramReader, RoundTripsTheWriter) {
     ScreenGrid grid{};
@@ -94,10 +93,9 @@ TEST(ProgramReader, RoundTripsTheWriter) {
             seed = seed * 1103515245u + 12345u;
             grid[x][y] = static_cast<ColourCode>((seed >> 16) % 4);
         }
-    std::ostringstream text;
-    writeProgram(text, grid);
+    const std::string text = programText(grid);
     ScreenGrid drawn{};
-    ASSERT_EQ(drawProgram(text.str(), drawn), "");
+    ASSERT_EQ(drawProgram(text, drawn), "");
     EXPECT_EQ(compareScreens(grid, drawn), "");
 }
 

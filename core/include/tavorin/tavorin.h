@@ -22,15 +22,17 @@ inline constexpr ColourCode kBlue = 1;
 inline constexpr ColourCode kGreen = 2;
 inline constexpr ColourCode kOrange = 3;
 
-// The calculator's graphics screen is cells x 1..127, y 1..63. The grid has
-// one column and one row of margin on each side (x 0..128, y 0..65).
-inline constexpr int kGridColumns = 129;
-inline constexpr int kGridRows = 66;
+// The calculator's graphics screen is cells x 1..127, y 1..63: the one place
+// its size is written.
 inline constexpr int kScreenColumns = 127;
 inline constexpr int kScreenRows = 63;
 // Cells that are sampled and classified: the screen plus column 128 and row 64.
-inline constexpr int kSampledColumns = 128;
-inline constexpr int kSampledRows = 64;
+inline constexpr int kSampledColumns = kScreenColumns + 1;
+inline constexpr int kSampledRows = kScreenRows + 1;
+// The window's grid around them: column 0 and row 0 before, row 65 after
+// (x 0..128, y 0..65).
+inline constexpr int kGridColumns = kSampledColumns + 1;
+inline constexpr int kGridRows = kSampledRows + 2;
 
 // Addressed [x][y], x outer.
 using ScreenGrid = std::array<std::array<ColourCode, kGridRows>, kGridColumns>;
@@ -62,14 +64,12 @@ void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& gr
 // The window shows a 127 x 63 picture with its top-left pixel at the sampling
 // origin, on a light-grey background. Cell (x, y) reads the picture's pixel
 // (x, y); cells past the picture's last column or row read the background.
-inline constexpr int kPictureWidth = 127;
-inline constexpr int kPictureHeight = 63;
+inline constexpr int kPictureWidth = kScreenColumns;  // the picture is the screen
+inline constexpr int kPictureHeight = kScreenRows;
 inline constexpr Rgb kWindowBackground{192, 192, 192};
 
 // Row-major, kPictureWidth * kPictureHeight pixels, top row first.
 using Picture = std::array<Rgb, kPictureWidth * kPictureHeight>;
-
-void samplePicture(const Picture& picture, SampleBuffer& samples);
 
 // ---- Preview -------------------------------------------------------------
 
@@ -103,7 +103,8 @@ struct Statement {
 // every run of one colour in a row, rows from the top, left to right; a
 // single blue cell is "Plot x,y", anything else an F-Line (a single green or
 // orange cell one with both ends on it, since "Plot" carries no colour).
-// The bytes of a program file, each statement ended by CR LF.
+// The bytes of a program file, each statement ended by CR LF: the
+// Create-code file, makeProgramFile(grid, {}).bytes.
 std::string programText(const ScreenGrid& grid);
 
 // ---- Program files as the command line writes them -----------------------
@@ -142,7 +143,7 @@ inline constexpr std::size_t kPictureStoredSize = 4 * 1024;
 // the record holds the screen cells (x 1..127, y 1..63) as Picture memory
 // settings.pictureMemory (which must satisfy isPictureMemory) and the other
 // settings do not count; storePicture must be 0 or satisfy isPictureMemory.
-// With the default settings the bytes are programText's.
+// With the default settings the bytes are programText's: one writer for both.
 ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings,
                             std::string_view name = {});
 
@@ -201,25 +202,7 @@ enum class Placement {
     Screen,  // cell (x, y) shows pixel (x - 1, y - 1): every pixel is drawn
 };
 
-// How far the frame is shifted right and down from the window's placement.
-int placementShift(Placement placement);
-
-// samplePicture for any placement; cells beyond the frame read the window's
-// background.
-void samplePicture(const Picture& picture, SampleBuffer& samples, Placement placement);
-
-// The screen cells (x 1..127, y 1..63) that show a pixel of `area`; empty
-// (x1 > x2 or y1 > y2) when none does.
-struct CellArea {
-    int x1, y1, x2, y2;
-};
-CellArea cellsShowing(const PixelArea& area, Placement placement);
-
 // ---- Colours to cells ----------------------------------------------------
-
-// classifyCells with another dark limit (0..255).
-void classifyCells(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit,
-                   ScreenGrid& grid);
 
 enum class ColourMatch {
     Rules,    // the window's decision list
@@ -228,6 +211,46 @@ enum class ColourMatch {
 
 enum class Dither { None, Atkinson, FloydSteinberg };
 
+// The light in which dithering hands on its error: perceived lightness
+// (sRGB-encoded luma in Monochrome, Oklab in Colour), so that a region gets
+// as much ink as it looks dark; or linear light, as earlier releases did.
+enum class Light { Perceptual, Linear };
+
+// ---- Tone ---------------------------------------------------------------
+
+// Changes to the picture's lightness before its colours become cells, in
+// this order: the automatic stretch, gamma, contrast, brightness. Each acts
+// on the sRGB components (0..1) alike, so that greys stay grey and a colour
+// keeps its hue; results are clamped to 0..1. The defaults change nothing.
+struct Tone {
+    // The 1st and 99th percentiles of the content's lightness become the
+    // ink's lightness and white.
+    bool automatic = false;
+    double gamma = 1;       // kGammaRange; v becomes v^(1/gamma): above 1 lightens
+    double contrast = 0;    // kToneRange, percent; v - 0.5 scaled by 1 + contrast/100
+    double brightness = 0;  // kToneRange, percent; v plus brightness/100
+    bool changesNothing() const { return !automatic && gamma == 1 && contrast == 0 && brightness == 0; }
+    friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+struct ToneRange {
+    double low, high;
+};
+inline constexpr ToneRange kGammaRange{0.2, 5};
+inline constexpr ToneRange kToneRange{-100, 100};
+
+// The lightness of ink in both modes: the preview's blue, its sRGB-encoded
+// luma (0.25).
+double inkLightness();
+
+// The tone applied to the pixels of `content`.
+void applyTone(const Tone& tone, const PixelArea& content, Picture& picture);
+
+// The dark limit (0..255) that best splits the content into dark and light
+// (Otsu's method): computed on each pixel's largest component, since a
+// colour is dark when every component is at most the limit.
+std::int32_t automaticThreshold(const Picture& picture, const PixelArea& content);
+
 struct ScreenOptions {
     DisplayMode mode = DisplayMode::Monochrome;
     Placement placement = Placement::Window;
@@ -235,7 +258,28 @@ struct ScreenOptions {
     bool invert = false;                        // Monochrome: blue where the picture is light
     ColourMatch colours = ColourMatch::Rules;   // Colour mode
     Dither dither = Dither::None;               // implies Nearest in Colour mode
+    Light light = Light::Perceptual;            // what dithering diffuses
+    Tone tone;                                  // applied to the content first
+    bool automaticThreshold = false;            // threshold from automaticThreshold()
+    friend bool operator==(const ScreenOptions&, const ScreenOptions&) = default;
 };
+
+// ---- Presets ------------------------------------------------------------
+
+// A preset chooses every picture option at once, for one kind of picture.
+// Drawing is the defaults (the window's screen); Photo fits, places, tones
+// and dithers a photo so that people recognise it, in a program that fits
+// the calculator.
+enum class Preset { Drawing, Photo };
+
+struct PictureSettings {
+    Fit fit = Fit::Stretch;
+    ScreenOptions screen;
+    bool optimise = false;  // the program of the fewest statements
+    friend bool operator==(const PictureSettings&, const PictureSettings&) = default;
+};
+
+PictureSettings presetSettings(Preset preset, DisplayMode mode);
 
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
@@ -243,9 +287,14 @@ struct ScreenOptions {
 inline constexpr Rgb kPaper{255, 255, 255};
 
 // The whole screen (x 1..128, y 1..64) from a frame whose picture lies in
-// `content` (the rest is margin). Cells that show no pixel of the content
+// `content` (the rest is margin), after options.tone. Cells that show no pixel of the content
 // are blank; error diffusion stays within the cells that do.
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid);
+
+// Whether the window's decision list, with options.threshold, decides the
+// cells: not with error diffusion, which always diffuses to the nearest
+// colours, nor with ColourMatch::Nearest in Colour mode.
+bool rulesDecide(const ScreenOptions& options);
 
 }  // namespace tavorin
