@@ -7,6 +7,7 @@
 #include "convert/convert.h"
 #include "image/decode_picture.h"
 #include "options/options.h"
+#include "output/interrupts.h"
 #include "output/progress.h"
 #include "output/report.h"
 #include "output/tally.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
     using namespace tavorin;
+    cli::holdInterrupts();
     if (!cli::holdStandardStreams()) return 2;
     const cli::Options options = cli::parse(argc, argv);
     if (options.end) {
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
         return options.end->status;
     }
 
+    cli::watchInterrupts();
     cli::initDecoder(argv[0]);
     const std::size_t pictures = options.images.size();
     cli::Tally tally(options.images, options.album() ? options.output : std::string());

@@ -1,5 +1,6 @@
 #include "cat_file.h"
 
+#include <map>
 #include <ostream>
 #include <set>
 
@@ -86,11 +87,16 @@ std::string programNameFrom(std::string_view text) {
 
 std::vector<std::string> uniqueProgramNames(const std::vector<std::string>& names) {
     std::set<std::string> taken;
+    // The number each name tries next: the ones before it are all taken, so
+    // that many pictures of one name cost a step each, not a step for each
+    // picture before them.
+    std::map<std::string, std::size_t> next;
     std::vector<std::string> out;
     out.reserve(names.size());
     for (const std::string& name : names) {
         std::string unique = name;
-        for (std::size_t n = 2; taken.count(unique); ++n) {
+        std::size_t& n = next.emplace(name, 2).first->second;
+        for (; taken.count(unique); ++n) {
             const std::string number = std::to_string(n);
             const std::size_t keep = kMaxProgramName > number.size() ? kMaxProgramName - number.size() : 0;
             unique = name.substr(0, keep) + number;

@@ -76,6 +76,10 @@ private:
 // (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), else -1.
 int streamDescriptor(const std::string& path);
 
+// Removes every temporary file not yet published, for a process that is
+// ending by a signal; no file can be prepared after it. Finished files stay.
+void removeTemporaryFiles();
+
 // prepare and commit in one.
 std::error_code replaceFile(const std::string& path, const std::function<bool(std::ostream&)>& write,
                             Existing existing = Existing::Replace);

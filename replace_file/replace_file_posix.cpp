@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -30,10 +32,35 @@ struct PendingFile::Staged {
     ino_t inode = 0;
 };
 
+namespace {
+
+// Every temporary file that exists, for removeTemporaryFiles: made and
+// named under the lock, so that none is made after they were removed.
+std::mutex temporariesLock;
+std::set<std::string>& temporaries() {
+    static std::set<std::string> names;
+    return names;
+}
+
+void forget(const std::string& temporary) {
+    const std::lock_guard lock(temporariesLock);
+    temporaries().erase(temporary);
+}
+
+}  // namespace
+
 void PendingFile::Drop::operator()(Staged* staged) const {
-    if (!staged->temporary.empty()) unlink(staged->temporary.c_str());
+    if (!staged->temporary.empty()) {
+        unlink(staged->temporary.c_str());
+        forget(staged->temporary);
+    }
     if (staged->into >= 0) close(staged->into);
     delete staged;
+}
+
+void removeTemporaryFiles() {
+    temporariesLock.lock();  // held for good: the process is ending
+    for (const std::string& name : temporaries()) unlink(name.c_str());
 }
 
 namespace {
@@ -163,7 +190,12 @@ std::error_code PendingFile::stage(const std::string& path, std::string bytes, E
 
     // A short name, so that any name the folder accepts for the target works.
     std::string temporary = folderOf(path) + "/.tavorin-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    int fd;
+    {
+        const std::lock_guard lock(temporariesLock);
+        fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0) temporaries().insert(temporary);
+    }
     if (fd < 0) return fromErrno(errno);
     staged->temporary = temporary;
 
@@ -196,7 +228,10 @@ std::error_code PendingFile::publish() {
     } else if (std::rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
         result = fromErrno(errno);
     }
-    if (!result) staged.temporary.clear();
+    if (!result && !staged.temporary.empty()) {
+        forget(staged.temporary);
+        staged.temporary.clear();
+    }
     return result;
 }
 

@@ -28,6 +28,9 @@ int streamDescriptor(const std::string&) { return -1; }
 
 bool PendingFile::writesInto() const { return false; }
 
+// The Windows program is never interrupted with files half made.
+void removeTemporaryFiles() {}
+
 namespace {
 
 std::error_code lastError() {

@@ -149,11 +149,16 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
 void convertAll(const Options& opt, OutputPlan& plan, const std::function<void(const Report&)>& print) {
     const std::size_t count = opt.images.size();
     std::vector<std::optional<Failure>> refusals;
-    for (const std::string& image : opt.images) refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
-    const auto jobs = static_cast<unsigned>(std::min<std::size_t>(opt.jobs ? opt.jobs : processors(), count));
-    DecoderPool decoders(jobs, opt.limits);
+    for (const std::string& image : opt.images)
+        refusals.push_back(plan.claim(image, {outputOf(image, opt), opt.preview, !opt.output.empty()}));
+    // No more at a time than there are pictures, nor than the caps on
+    // descriptors and processes allow: a decoder or worker that cannot
+    // start makes the pool smaller.
+    const auto wanted = static_cast<unsigned>(
+        std::min<std::size_t>({opt.jobs ? opt.jobs : processors(), count, jobsWithinLimits()}));
+    DecoderPool decoders(wanted, opt.limits);
     runInOrder<Report>(
-        count, jobs,
+        count, decoders.size(),
         [&](std::size_t i, unsigned worker) { return convertOne(opt.images[i], refusals[i], opt, plan, decoders, worker); },
         [&](Report& report) { print(report); });
 }

@@ -212,7 +212,12 @@ std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, con
 }  // namespace
 
 void initDecoder(const char* argv0) {
-    Magick::InitializeMagick(argv0);
+    // The library's own signal handlers would print "quitting due to
+    // signal" and end the process its way; interrupts are ours to handle.
+    MagickLib::ExceptionInfo exception;
+    MagickLib::GetExceptionInfo(&exception);
+    MagickLib::InitializeMagickEx(argv0, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+    MagickLib::DestroyExceptionInfo(&exception);
     // No library text reaches the terminal by itself: warnings are kept for
     // the picture's one warning line, and a fatal fault ends the decode.
     MagickLib::SetWarningHandler(onWarning);

@@ -506,11 +506,26 @@ struct DecoderPool::Child {
 
 DecoderPool::DecoderPool(unsigned children, SandboxLimits limits) : limits_(limits) {
     buildFilter();
+    // A child that cannot start (a cap on processes, on descriptors) ends
+    // the pool there; the first one's failure shows at the first picture.
     for (unsigned i = 0; i < std::max(children, 1u); ++i) {
-        children_.push_back(std::make_unique<Child>());
-        children_.back()->lifetime = lifetimeSeconds(limits_);
-        children_.back()->start();  // a failure shows at the first picture
+        auto child = std::make_unique<Child>();
+        child->lifetime = lifetimeSeconds(limits_);
+        const bool started = child->start();
+        if (!started && i > 0) break;
+        children_.push_back(std::move(child));
     }
+}
+
+unsigned jobsWithinLimits() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return ~0u;
+    // Each job holds a channel and a process descriptor for its child, and
+    // for a moment the picture, a temporary file and an output; the process
+    // keeps some for itself (its streams, the library's).
+    constexpr rlim_t kReserved = 16, kEachJob = 6;
+    if (files.rlim_cur <= kReserved + kEachJob) return 1;
+    return static_cast<unsigned>(std::min<rlim_t>((files.rlim_cur - kReserved) / kEachJob, ~0u));
 }
 
 DecoderPool::~DecoderPool() {

@@ -25,6 +25,10 @@ struct SandboxLimits {
     double seconds = 0;
 };
 
+// How many pictures may be decoded at a time within the process's cap on
+// open descriptors.
+unsigned jobsWithinLimits();
+
 // The processor time one picture is given. The size comes from the file's
 // header, so it counts up to the largest picture accepted: a header that
 // claims more buys no more time.
@@ -46,13 +50,17 @@ int runSandboxed(SandboxProbe& probe);
 // picture, crashed or was stopped is replaced before the next one.
 class DecoderPool {
 public:
-    // Call after initDecoder and before any other thread starts.
+    // Call after initDecoder and before any other thread starts. Starts at
+    // most `children`, fewer where the system allows no more (see size).
     DecoderPool(unsigned children, SandboxLimits limits);
     ~DecoderPool();
     DecoderPool(const DecoderPool&) = delete;
     DecoderPool& operator=(const DecoderPool&) = delete;
 
-    // Decodes with child `child` (below the count given); calls for
+    // How many children there are: calls may use 0 to size() - 1.
+    unsigned size() const { return static_cast<unsigned>(children_.size()); }
+
+    // Decodes with child `child` (below size()); calls for
     // different children may run at once.
     Expected<Loaded> decode(unsigned child, const std::string& path, const LoadRequest& request, Picture& picture);
 

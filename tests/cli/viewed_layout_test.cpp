@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "load_picture.h"
+#include "image/load_picture.h"
+#include "image/viewed_layout.h"
 
 namespace tavorin::cli {
 namespace {
@@ -135,9 +136,9 @@ Bytes oriented(const std::string& format, int o) {
 
 std::unique_ptr<Picture> load(const Bytes& file, Orientation orientation = Orientation::Apply) {
     auto picture = std::make_unique<Picture>();
-    const LoadOutcome outcome =
-        loadPicture(file.data(), file.size(), Resample::Nearest, *picture, Fit::Stretch, orientation);
-    EXPECT_TRUE(outcome.ok) << describe(outcome.error);
+    const Expected<Loaded> loaded =
+        loadPicture(file.data(), file.size(), LoadRequest{Resample::Nearest, Fit::Stretch, orientation}, *picture);
+    EXPECT_TRUE(loaded) << describe(loaded.failure());
     return picture;
 }
 
