@@ -211,7 +211,10 @@ void check(const CLI::App& app, Options& o) {
     // --format says.
     if (app.count("--format") == 0 && endsWith(o.output, ".cat")) o.format = ProgramFormat::Cat;
     const bool cat = o.format == ProgramFormat::Cat, output = !o.output.empty();
-    if (!o.preview.empty() && !endsWith(o.preview, ".png"))
+    // The preview is PNG: a name with another extension is refused rather
+    // than given PNG bytes; one without (a device, say) is written into.
+    const std::string previewName = o.preview.substr(o.preview.find_last_of('/') + 1);
+    if (previewName.find('.', 1) != std::string::npos && !endsWith(previewName, ".png"))
         usage("--preview: '" + o.preview + "' does not end in .png: the preview is a PNG");
     if (!o.preview.empty() && pictures > 1) usage("--preview takes one IMAGE only");
     if (!o.name.empty() && !cat) usage("--name names a program in a CAT file: it needs --format cat");

@@ -41,8 +41,7 @@ std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<s
 }
 
 std::string nothingDrawnWarning(const ScreenOptions& screen) {
-    const bool rules = screen.dither == Dither::None &&
-                       (screen.mode == DisplayMode::Monochrome || screen.colours == ColourMatch::Rules);
+    const bool rules = rulesDecide(screen);
     std::string hint;
     if (screen.mode == DisplayMode::Colour)
         hint = rules ? "--threshold, or --mode monochrome --invert" : "--mode monochrome --invert";
