@@ -24,17 +24,17 @@ struct Converted {
 };
 
 // The one step of every picture: loaded, its screen rendered, its program
-// file made (named `name` when it is a CAT record). A warning of the
-// decoder goes to the report.
-Expected<Converted> convertPicture(const std::string& image, const std::string& name, const Options& opt,
-                                   DecoderPool& decoders, unsigned child, Report& report) {
+// file made (named `name` when it is a CAT record; `index` its place in an
+// album, 0 on its own). A warning of the decoder goes to the report.
+Expected<Converted> convertPicture(const std::string& image, const std::string& name, std::size_t index,
+                                   const Options& opt, DecoderPool& decoders, unsigned child, Report& report) {
     auto picture = std::make_unique<Picture>();
     const Expected<Loaded> loaded = decoders.decode(child, image, opt.load, *picture);
     if (!loaded) return loaded.failure();
     if (!loaded->warning.empty()) report.warn(image, loaded->warning);
     Converted converted{std::make_unique<ScreenGrid>(), {}};
     renderScreen(*picture, loaded->content, opt.screen, *converted.grid);
-    converted.program = makeProgramFile(*converted.grid, opt.settings(), name);
+    converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
     if (converted.program.statements == 0) report.warn(image, nothingDrawnWarning(opt.screen));
     return converted;
 }
@@ -54,9 +54,18 @@ bool publishProgram(const Options& opt, const std::string& file, const std::stri
     return !failure;
 }
 
+// A picture record is named by its Picture memory, which the summary gives.
 Report::Written written(const std::string& image, const std::string& target, const std::string& name,
                         const Options& opt, const ProgramFile& program) {
-    return {image, target, name, {}, opt.screen.mode, program.statements, program.bytes.size(), program.storedSize};
+    return {image,
+            target,
+            program.pictureMemory ? std::string() : name,
+            {},
+            opt.screen.mode,
+            program.statements,
+            program.bytes.size(),
+            program.storedSize,
+            program.pictureMemory};
 }
 
 std::string outputOf(const std::string& image, const Options& opt) {
@@ -78,7 +87,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
         return report;
     }
     const std::string name = opt.name.empty() ? programNameForPicture(image) : opt.name;
-    const Expected<Converted> converted = convertPicture(image, name, opt, decoders, child, report);
+    const Expected<Converted> converted = convertPicture(image, name, 0, opt, decoders, child, report);
     if (!converted) {
         report.fail(image, converted.failure());
         return report;
@@ -120,7 +129,7 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
     std::vector<Report::Written> records;
     std::size_t failed = 0;
     for (std::size_t i = 0; i < opt.images.size(); ++i) {
-        const Expected<Converted> converted = convertPicture(opt.images[i], names[i], opt, decoders, 0, report);
+        const Expected<Converted> converted = convertPicture(opt.images[i], names[i], i, opt, decoders, 0, report);
         if (!converted) {
             report.fail(opt.images[i], converted.failure());
             ++failed;

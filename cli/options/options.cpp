@@ -78,7 +78,8 @@ const Names<Placement> kPlacements{{"window", Placement::Window}, {"screen", Pla
 const Names<ColourMatch> kColourMatches{{"rules", ColourMatch::Rules}, {"nearest", ColourMatch::Nearest}};
 const Names<Dither> kDithers{
     {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}};
-const Names<ProgramFormat> kFormats{{"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}};
+const Names<ProgramFormat> kFormats{
+    {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
 
 // Every option, in the order --help lists them, each in its group.
 void addOptions(CLI::App& app, Options& o) {
@@ -93,8 +94,8 @@ void addOptions(CLI::App& app, Options& o) {
         ->type_name("FILE.png")
         ->group(output);
     addChoice(app, "--format", o.format, kFormats,
-              "text (one statement a line, the default unless -o names a .cat file) or cat (a transfer file "
-              "for the link software)")
+              "text (one statement a line, the default unless -o names a .cat file), cat (a transfer "
+              "file for the link software) or picture (CAT picture records for the Picture memories)")
         ->group(output);
     app.add_flag("-f,--force", o.force, "replace an existing program or preview file")->group(output);
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors")->group(output);
@@ -129,6 +130,17 @@ void addOptions(CLI::App& app, Options& o) {
         ->group(photo);
 
     const char* calculator = "Calculator";
+    app.add_option("--picture", o.picture,
+                   "with --format picture: the Picture memory, 1 to 6 (default 1; several pictures: N, N+1, ...)")
+        ->transform(WholeNumber(1, kPictureMemories))
+        ->type_name("N")
+        ->group(calculator);
+    app.add_option("--store-pict", o.storePict,
+                   "end the program with StoPict N, storing its screen in Picture memory N, 1 to 6 (several in "
+                   "one CAT file: N, N+1, ...)")
+        ->transform(WholeNumber(1, kPictureMemories))
+        ->type_name("N")
+        ->group(calculator);
     app.add_option("--name", o.name,
                    "the program's name in the CAT file, 1 to 8 of A-Z and 0-9 (default: from the picture's "
                    "file name; several pictures: NAME, NAME2, ...)")
@@ -211,6 +223,7 @@ void check(const CLI::App& app, Options& o) {
     // --format says.
     if (app.count("--format") == 0 && endsWith(o.output, ".cat")) o.format = ProgramFormat::Cat;
     const bool cat = o.format == ProgramFormat::Cat, output = !o.output.empty();
+    const bool pictureRecords = o.format == ProgramFormat::PictureRecord;
     // The preview is PNG: a name with another extension is refused rather
     // than given PNG bytes; one without (a device, say) is written into.
     const std::string previewName = o.preview.substr(o.preview.find_last_of('/') + 1);
@@ -218,8 +231,22 @@ void check(const CLI::App& app, Options& o) {
         usage("--preview: '" + o.preview + "' does not end in .png: the preview is a PNG");
     if (!o.preview.empty() && pictures > 1) usage("--preview takes one IMAGE only");
     if (!o.name.empty() && !cat) usage("--name names a program in a CAT file: it needs --format cat");
-    if (pictures > 1 && output && !cat)
-        usage("--output takes one IMAGE only, unless it is a .cat file (or --format cat) that holds them all");
+    if (pictures > 1 && output && !o.catFile())
+        usage("--output takes one IMAGE only, unless it is a .cat file (or --format cat or picture) that holds "
+              "them all");
+    if (app.count("--picture") > 0 && !pictureRecords)
+        usage("--picture chooses the Picture memory of a picture record: it needs --format picture");
+    if (pictureRecords) {
+        for (const char* program : {"--store-pict", "--setup", "--no-setup", "--optimise"})
+            if (app.count(program) > 0)
+                usage(std::string(program) + " shapes a drawing program: it has no effect with --format picture");
+    }
+    // An album's pictures take the Picture memories from the first on.
+    const int first = pictureRecords ? o.picture : o.storePict;
+    if (first > 0 && o.album() && first - 1 + pictures > static_cast<std::size_t>(kPictureMemories))
+        usage(std::to_string(pictures) + " pictures from Picture memory " + std::to_string(first) +
+              " on need memories up to " + std::to_string(first - 1 + static_cast<int>(pictures)) +
+              "; the calculator has " + std::to_string(kPictureMemories) + " Picture memories");
     if (pictures > 1 && !output && !o.name.empty())
         usage("--name with several IMAGEs needs --output FILE.cat, which holds them all");
 

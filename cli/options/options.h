@@ -31,6 +31,8 @@ struct Options {
     std::string name;                      // empty: made from each picture's file name
     std::optional<bool> setup;             // unset: on for cat, off for text
     bool optimise = false;
+    int picture = 1;                       // picture records: the (first) Picture memory
+    int storePict = 0;                     // 1..6: programs end with StoPict, the first into this memory
     std::optional<std::uint64_t> maxSize;  // unset: only the warning
 
     // Where the files go and what is said.
@@ -47,10 +49,18 @@ struct Options {
 
     std::optional<ParseEnd> end;  // set: nothing to convert
 
-    ProgramSettings settings() const { return {format, setup.value_or(format == ProgramFormat::Cat), optimise}; }
-    const char* extension() const { return format == ProgramFormat::Cat ? ".cat" : ".txt"; }
+    // The settings of the program file of picture `index` of an album (0
+    // for a picture on its own): an album's pictures fill the Picture
+    // memories in order.
+    ProgramSettings settings(std::size_t index = 0) const {
+        const int next = static_cast<int>(index);
+        return {format, setup.value_or(format == ProgramFormat::Cat), optimise, storePict ? storePict + next : 0,
+                picture + next};
+    }
+    bool catFile() const { return format == ProgramFormat::Cat || format == ProgramFormat::PictureRecord; }
+    const char* extension() const { return catFile() ? ".cat" : ".txt"; }
     // Several pictures into one CAT file.
-    bool album() const { return format == ProgramFormat::Cat && !output.empty() && images.size() > 1; }
+    bool album() const { return catFile() && !output.empty() && images.size() > 1; }
 };
 
 Options parse(int argc, char** argv);

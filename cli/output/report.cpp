@@ -16,12 +16,15 @@ std::string about(const std::string& file, const std::string& what) {
 
 const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
 
-// "image.bmp -> image.txt: colour, 133 statements, 3103 bytes, 2466 bytes on the calculator".
+// "image.bmp -> image.txt: colour, 133 statements, 3103 bytes, 2466 bytes on the calculator";
+// a picture record gives its memory, "colour, Picture1, 9057 bytes, ...".
 std::string summary(const Report::Written& w) {
     std::string line = pictureName(w.picture) + " -> " + (w.target == "-" ? "(standard output)" : w.target);
     if (!w.name.empty()) line += " (" + w.name + ")";
-    line += std::string(": ") + modeName(w.mode) + ", " + std::to_string(w.statements) +
-            (w.statements == 1 ? " statement, " : " statements, ") + std::to_string(w.bytes) + " bytes, " +
+    const std::string content = w.pictureMemory ? "Picture" + std::to_string(w.pictureMemory)
+                                                : std::to_string(w.statements) +
+                                                      (w.statements == 1 ? " statement" : " statements");
+    line += std::string(": ") + modeName(w.mode) + ", " + content + ", " + std::to_string(w.bytes) + " bytes, " +
             std::to_string(w.storedSize) + " bytes on the calculator";
     if (!w.preview.empty()) line += ", preview " + w.preview;
     return oneLine(line);

@@ -29,6 +29,7 @@ struct Report {
         DisplayMode mode = DisplayMode::Monochrome;
         int statements = 0;
         std::size_t bytes = 0, storedSize = 0;
+        int pictureMemory = 0;  // a picture record's memory, in place of the statements
     };
 
     std::vector<std::variant<Failed, Warned, Written>> entries;

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "optimise.h"
 #include "statement_bound.h"
+#include "picture_reader.h"
 #include "program_reader.h"
 #include "picture.h"
 #include "tavorin/tavorin.h"
@@ -956,9 +957,182 @@ TEST_F(Convert, BadCalculatorOptionsAreUsageErrors) {
         {{"--max-size", "-5", s}, "--max-size"},
         {{"--max-size", "12k", s}, "--max-size"},
         {{"--setup", "--no-setup", s}, "--setup cannot go with --no-setup"},
+        {{"--format", "picture", "--picture", "0", s}, "--picture"},
+        {{"--format", "picture", "--picture", "7", s}, "--picture"},
+        {{"--picture", "2", s}, "needs --format picture"},
+        {{"--format", "cat", "--picture", "2", s}, "needs --format picture"},
+        {{"--store-pict", "0", s}, "--store-pict"},
+        {{"--store-pict", "7", s}, "--store-pict"},
+        {{"--format", "picture", "--store-pict", "1", s}, "no effect with --format picture"},
+        {{"--format", "picture", "--setup", s}, "no effect with --format picture"},
+        {{"--format", "picture", "--optimise", s}, "no effect with --format picture"},
+        {{"--format", "picture", "--name", "HOUSE", s}, "needs --format cat"},
     };
     for (const auto& [args, reason] : cases) expectUsageError(convert(dir, args), reason, ::testing::PrintToString(args));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+}
+
+}  // namespace
+
+// ---- Picture memories ----------------------------------------------------------
+
+namespace {
+
+// The screen a text program draws: what a picture record of the same
+// picture and options must hold.
+std::unique_ptr<ScreenGrid> textScreen(const fs::path& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-q", "-o", "-"});
+    const test::Finished text = convert(dir, args);
+    auto screen = std::make_unique<ScreenGrid>();
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(test::drawProgram(text.out, *screen), "");
+    return screen;
+}
+
+// Random pictures in both modes: the picture record holds the screen the
+// text program draws, cell for cell, and nothing beyond it.
+TEST_F(Convert, PictureRecordsHoldTheScreenTheProgramDraws) {
+    for (const unsigned seed : {11u, 12u}) {
+        const auto image = at("pic" + std::to_string(seed) + ".png");
+        writeImage(*randomPicture(seed), image, "PNG");
+        for (const char* mode : {"monochrome", "colour"}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + " " + mode);
+            const test::Finished r = convert(dir, {"-f", "-m", mode, "--format", "picture", image.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            const fs::path cat = at("pic" + std::to_string(seed) + ".cat");
+            const std::string bytes = slurp(cat);
+            const test::PictureFile file = test::readPictureFile(bytes);
+            ASSERT_TRUE(file) << file.error;
+            ASSERT_EQ(file.records.size(), 1u);
+            EXPECT_EQ(file.records[0].memory, 1);
+            const ScreenGrid& got = file.records[0].screen;
+            EXPECT_EQ(test::compareScreens(*textScreen(dir, {"-m", mode, image.string()}), got), "");
+            for (int x = 1; x <= 128; ++x) ASSERT_EQ(got[x][64], kBlank) << x;
+            for (int y = 1; y <= 64; ++y) ASSERT_EQ(got[128][y], kBlank) << y;
+            EXPECT_EQ(r.err, image.string() + " -> " + cat.string() + ": " + mode + ", Picture1, " +
+                                 std::to_string(bytes.size()) + " bytes, 4096 bytes on the calculator\n");
+        }
+    }
+}
+
+// An album fills the next memories and stops at the sixth; --max-size
+// counts each picture's 4096 bytes.
+TEST_F(Convert, AnAlbumOfPicturesFillsTheNextMemoriesUpToSix) {
+    std::vector<std::string> images;
+    for (unsigned i = 0; i < 7; ++i) {
+        images.push_back(at("p" + std::to_string(i) + ".png").string());
+        writeImage(*randomPicture(20 + i), images.back(), "PNG");
+    }
+    auto album = [&](std::vector<std::string> args, std::size_t count) {
+        args.insert(args.begin(), {"-m", "colour", "--format", "picture", "-o", "-"});
+        args.insert(args.end(), images.begin(), images.begin() + static_cast<long>(count));
+        return convert(dir, args);
+    };
+    const test::Finished three = album({"--picture", "4"}, 3);
+    ASSERT_EQ(three.status, 0) << three.err;
+    const test::PictureFile file = test::readPictureFile(three.out);
+    ASSERT_TRUE(file) << file.error;
+    ASSERT_EQ(file.records.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(file.records[i].memory, 4 + i);
+        EXPECT_EQ(test::compareScreens(*textScreen(dir, {"-m", "colour", images[i]}), file.records[i].screen), "")
+            << images[i];
+        EXPECT_NE(three.err.find(images[i] + " -> (standard output): colour, Picture" + std::to_string(4 + i) + ", "),
+                  std::string::npos)
+            << three.err;
+    }
+    EXPECT_EQ(album({}, 6).status, 0);
+
+    const std::pair<std::vector<std::string>, std::size_t> refused[] = {{{}, 7}, {{"--picture", "5"}, 3}};
+    for (const auto& [args, count] : refused) {
+        const test::Finished r = album(args, count);
+        EXPECT_EQ(r.status, 2) << count;
+        EXPECT_NE(r.err.find("Picture memories"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+
+    EXPECT_EQ(album({"--max-size", "12288"}, 3).status, 0);
+    const test::Finished tooBig = album({"--max-size", "12287"}, 3);
+    EXPECT_EQ(tooBig.status, 1);
+    EXPECT_NE(tooBig.err.find("12288 bytes on the calculator together, more than --max-size 12287"),
+              std::string::npos)
+        << tooBig.err;
+    EXPECT_EQ(tooBig.out, "");
+}
+
+// --store-pict ends each program with StoPict; in an album each program
+// stores into the next memory.
+TEST_F(Convert, StorePictEndsTheProgramWithStoPict) {
+    const std::string s = TAVORIN_SAMPLE;
+    const test::Finished plain = convert(dir, {"-q", "-o", "-", s});
+    const test::Finished stored = convert(dir, {"-o", "-", "--store-pict", "3", s});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(stored.out, plain.out + "StoPict 3\r\n");
+    EXPECT_EQ(calculatorBytes(stored.err), calculatorBytes(convert(dir, {"-o", "-", s}).err) + 1 + 3);
+
+    const test::Finished album = convert(dir, {"-q", "-m", "colour", "--format", "cat", "--store-pict", "5", "-o", "-", s, s});
+    ASSERT_EQ(album.status, 0) << album.err;
+    const test::CatFile file = test::readCatFile(album.out);
+    ASSERT_TRUE(file) << file.error;
+    ASSERT_EQ(file.records.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        auto drawn = std::make_unique<ScreenGrid>();
+        const test::Run ran = test::runProgram(file.records[i].lines, *drawn);
+        ASSERT_EQ(ran.error, "");
+        EXPECT_EQ(file.records[i].lines.back().text(), "StoPict " + std::to_string(5 + i));
+        EXPECT_EQ(ran.storedPicture, 5 + i);
+        EXPECT_EQ(test::compareScreens(*textScreen(dir, {"-m", "colour", s}), *drawn), "");
+    }
+    const test::Finished past = convert(dir, {"--format", "cat", "--store-pict", "6", "-o", "-", s, s});
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("Picture memories"), std::string::npos) << past.err;
+}
+
+// The test pattern and its picture record in examples/ are what the README
+// says: the record is the converter's, each region in the colour of its
+// letter with the letter left blank, a blue frame on the screen's edges and
+// nothing else; the README shows the record's first lines.
+TEST_F(Convert, TheTestPatternIsItsOwnPictureRecord) {
+    const fs::path examples = fs::path(TAVORIN_SAMPLE).parent_path();
+    const test::Finished r = convert(dir, {"-q", "-m", "colour", "--placement", "screen", "--format", "picture", "-o",
+                                           "-", (examples / "test-pattern.bmp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shipped = slurp(examples / "test-pattern.cat");
+    EXPECT_EQ(r.out, shipped);
+    const test::PictureFile file = test::readPictureFile(shipped);
+    ASSERT_TRUE(file) << file.error;
+    const ScreenGrid& s = file.records.at(0).screen;
+
+    struct Region {
+        ColourCode colour;
+        int first;           // columns first..first + 36, rows 3..61
+        int letterCells;     // the letter's dots, 5 x 5 cells each
+    };
+    const Region regions[] = {{kBlue, 3, 20 * 25}, {kGreen, 46, 17 * 25}, {kOrange, 89, 16 * 25}};
+    int blanks[3] = {0, 0, 0};
+    for (int x = 1; x <= 127; ++x)
+        for (int y = 1; y <= 63; ++y) {
+            const bool frame = x == 1 || x == 127 || y == 1 || y == 63;
+            int region = -1;
+            for (int i = 0; i < 3; ++i)
+                if (x >= regions[i].first && x <= regions[i].first + 36 && y >= 3 && y <= 61) region = i;
+            if (frame) {
+                ASSERT_EQ(s[x][y], kBlue) << x << "," << y;
+            } else if (region < 0) {
+                ASSERT_EQ(s[x][y], kBlank) << x << "," << y;
+            } else {
+                ASSERT_TRUE(s[x][y] == regions[region].colour || s[x][y] == kBlank) << x << "," << y;
+                blanks[region] += s[x][y] == kBlank;
+            }
+        }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(blanks[i], regions[i].letterCells) << i;
+
+    const std::string readme = slurp(TAVORIN_README);
+    const std::size_t start = readme.find("```\n%Header Record\nFormat:IMG\n");
+    ASSERT_NE(start, std::string::npos);
+    std::string shown = readme.substr(start + 4, readme.find("```\n", start + 4) - start - 4);
+    for (std::size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2) shown.insert(at, "\r");
+    EXPECT_EQ(shipped.substr(0, shown.size()), shown);
 }
 
 }  // namespace
