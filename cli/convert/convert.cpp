@@ -35,7 +35,8 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
     Converted converted{std::make_unique<ScreenGrid>(), {}};
     renderScreen(*picture, loaded->content, opt.screen, *converted.grid);
     converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
-    if (converted.program.statements == 0) report.warn(image, nothingDrawnWarning(opt.screen));
+    if (converted.program.statements == 0 && opt.format != ProgramFormat::PictureRecord)
+        report.warn(image, nothingDrawnWarning(opt.screen));
     return converted;
 }
 
