@@ -8,6 +8,7 @@
 #include "optimise.h"
 #include "picture_record.h"
 #include "program.h"
+#include "screen_search.h"
 
 namespace tavorin {
 
@@ -19,7 +20,23 @@ ProgramFile pictureFile(const ScreenGrid& grid, int memory) {
     return {std::move(out).str(), 0, kPictureStoredSize, memory};
 }
 
+// The program's lines for a drawing program; statements: how many draw.
+std::vector<TokenLine> programLinesFor(const ScreenGrid& grid, const ProgramSettings& settings, int& statements) {
+    const ProgramForm form{settings.format == ProgramFormat::Cat ? Spelling::Cat : Spelling::Text, settings.setup};
+    const std::vector<Statement> drawn = settings.optimise ? optimiseStatements(grid, form) : rowStatements(grid);
+    statements = static_cast<int>(drawn.size());
+    std::vector<TokenLine> lines = programLines(drawn, settings.setup);
+    if (settings.storePicture != 0) lines.push_back(storePictureLine(settings.storePicture));
+    return lines;
+}
+
 }  // namespace
+
+std::size_t programSize(const ScreenGrid& grid, const ProgramSettings& settings) {
+    if (settings.format == ProgramFormat::PictureRecord) return kPictureStoredSize;
+    int statements = 0;
+    return storedSize(programLinesFor(grid, settings, statements));
+}
 
 // The window's program is the default program file: one writer for both.
 std::string programText(const ScreenGrid& grid) { return makeProgramFile(grid, {}).bytes; }
@@ -27,17 +44,14 @@ std::string programText(const ScreenGrid& grid) { return makeProgramFile(grid, {
 ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings, std::string_view name) {
     if (settings.format == ProgramFormat::PictureRecord) return pictureFile(grid, settings.pictureMemory);
     const bool cat = settings.format == ProgramFormat::Cat;
-    const ProgramForm form{cat ? Spelling::Cat : Spelling::Text, settings.setup};
-    const std::vector<Statement> statements =
-        settings.optimise ? optimiseStatements(grid, form) : rowStatements(grid);
-    std::vector<TokenLine> lines = programLines(statements, settings.setup);
-    if (settings.storePicture != 0) lines.push_back(storePictureLine(settings.storePicture));
+    int statements = 0;
+    const std::vector<TokenLine> lines = programLinesFor(grid, settings, statements);
     std::ostringstream out;
     if (cat)
         writeCatRecord(out, name, lines);
     else
         writeLines(out, lines, Spelling::Text);
-    return {std::move(out).str(), static_cast<int>(statements.size()), storedSize(lines)};
+    return {std::move(out).str(), statements, storedSize(lines)};
 }
 
 }  // namespace tavorin

@@ -108,6 +108,11 @@ void diffuse(const SampleBuffer& samples, const CellArea& cells, const ScreenOpt
 
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid) {
+    if (options.dither == Dither::Search) {
+        // Within the size of Floyd-Steinberg's plain program.
+        renderScreen(picture, content, options, ProgramSettings{}, std::nullopt, grid);
+        return;
+    }
     std::unique_ptr<Picture> toned;
     if (!options.tone.changesNothing()) {
         toned = std::make_unique<Picture>(picture);

@@ -21,19 +21,28 @@ namespace {
 struct Converted {
     std::unique_ptr<ScreenGrid> grid;
     ProgramFile program;
+    ScreenFit fit;
 };
 
-// The one step of every picture: loaded, its screen rendered, its program
-// file made (named `name` when it is a CAT record; `index` its place in an
-// album, 0 on its own). A warning of the decoder goes to the report.
+// The one step of every picture: loaded, its screen rendered for a program
+// of at most maxSize bytes (the size search's, when the screen is one it
+// makes), its program file made (named `name` when it is a CAT record;
+// `index` its place in an album, 0 on its own). A warning of the decoder
+// goes to the report.
 Expected<Converted> convertPicture(const std::string& image, const std::string& name, std::size_t index,
-                                   const Options& opt, DecoderPool& decoders, unsigned child, Report& report) {
+                                   const Options& opt, std::optional<std::uint64_t> maxSize, DecoderPool& decoders,
+                                   unsigned child, Report& report) {
     auto picture = std::make_unique<Picture>();
     const Expected<Loaded> loaded = decoders.decode(child, image, opt.load, *picture);
     if (!loaded) return loaded.failure();
     if (!loaded->warning.empty()) report.warn(image, loaded->warning);
-    Converted converted{std::make_unique<ScreenGrid>(), {}};
-    renderScreen(*picture, loaded->content, opt.screen, *converted.grid);
+    Converted converted{std::make_unique<ScreenGrid>(), {}, {}};
+    converted.fit = renderScreen(*picture, loaded->content, opt.screen, opt.settings(index), maxSize, *converted.grid);
+    if (converted.fit.outcome == FitOutcome::NothingFits)
+        return Failure{Failure::Kind::OverLimit, "not even a blank screen fits in " + std::to_string(*maxSize) +
+                                                     " bytes: its program takes " +
+                                                     std::to_string(converted.fit.storedSize) +
+                                                     " bytes on the calculator"};
     converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
     if (converted.program.statements == 0 && opt.format != ProgramFormat::PictureRecord)
         report.warn(image, nothingDrawnWarning(opt.screen));
@@ -57,7 +66,8 @@ bool publishProgram(const Options& opt, const std::string& file, const std::stri
 
 // A picture record is named by its Picture memory, which the summary gives.
 Report::Written written(const std::string& image, const std::string& target, const std::string& name,
-                        const Options& opt, const ProgramFile& program) {
+                        const Options& opt, const Converted& converted) {
+    const ProgramFile& program = converted.program;
     return {image,
             target,
             program.pictureMemory ? std::string() : name,
@@ -66,7 +76,8 @@ Report::Written written(const std::string& image, const std::string& target, con
             program.statements,
             program.bytes.size(),
             program.storedSize,
-            program.pictureMemory};
+            program.pictureMemory,
+            converted.fit.outcome == FitOutcome::Searched ? converted.fit.error : -1};
 }
 
 std::string outputOf(const std::string& image, const Options& opt) {
@@ -88,7 +99,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
         return report;
     }
     const std::string name = opt.name.empty() ? programNameForPicture(image) : opt.name;
-    const Expected<Converted> converted = convertPicture(image, name, 0, opt, decoders, child, report);
+    const Expected<Converted> converted = convertPicture(image, name, 0, opt, opt.maxSize, decoders, child, report);
     if (!converted) {
         report.fail(image, converted.failure());
         return report;
@@ -108,7 +119,8 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
     if (!publishProgram(opt, image, output, program.bytes, program.storedSize, false, plan,
                       opt.preview.empty() ? nullptr : &previewFile, report))
         return report;
-    Report::Written done = written(image, output, opt.format == ProgramFormat::Cat ? name : std::string(), opt, program);
+    Report::Written done =
+        written(image, output, opt.format == ProgramFormat::Cat ? name : std::string(), opt, *converted);
     done.preview = opt.preview;
     report.wrote(std::move(done));
     report.ok = true;
@@ -129,8 +141,12 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
     std::uint64_t storedSize = 0;
     std::vector<Report::Written> records;
     std::size_t failed = 0;
+    // Each picture whose screen the search makes is fitted to an equal share
+    // of the size; the file as a whole is still judged against all of it.
+    std::optional<std::uint64_t> share;
+    if (opt.maxSize) share = std::max<std::uint64_t>(1, *opt.maxSize / opt.images.size());
     for (std::size_t i = 0; i < opt.images.size(); ++i) {
-        const Expected<Converted> converted = convertPicture(opt.images[i], names[i], i, opt, decoders, 0, report);
+        const Expected<Converted> converted = convertPicture(opt.images[i], names[i], i, opt, share, decoders, 0, report);
         if (!converted) {
             report.fail(opt.images[i], converted.failure());
             ++failed;
@@ -138,7 +154,7 @@ Report convertAlbum(const Options& opt, OutputPlan& plan) {
         }
         bytes += converted->program.bytes;
         storedSize += converted->program.storedSize;
-        records.push_back(written(opt.images[i], opt.output, names[i], opt, converted->program));
+        records.push_back(written(opt.images[i], opt.output, names[i], opt, *converted));
     }
     const std::string target = opt.output == "-" ? "(standard output)" : opt.output;
     if (failed > 0) {

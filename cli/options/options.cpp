@@ -77,7 +77,10 @@ const Names<Fit> kFits{{"stretch", Fit::Stretch}, {"contain", Fit::Contain}, {"c
 const Names<Placement> kPlacements{{"window", Placement::Window}, {"screen", Placement::Screen}};
 const Names<ColourMatch> kColourMatches{{"rules", ColourMatch::Rules}, {"nearest", ColourMatch::Nearest}};
 const Names<Dither> kDithers{
-    {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}};
+    {"none", Dither::None},
+    {"atkinson", Dither::Atkinson},
+    {"floyd-steinberg", Dither::FloydSteinberg},
+    {"search", Dither::Search}};
 const Names<ProgramFormat> kFormats{
     {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
 
@@ -126,7 +129,8 @@ void addOptions(CLI::App& app, Options& o) {
               "Colour mode: rules (by hue, the default) or nearest (the nearest colour, blank as white)")
         ->group(photo);
     addChoice(app, "--dither", o.screen.dither, kDithers,
-              "error diffusion to the calculator's colours (default none)")
+              "error diffusion to the calculator's colours (default none), or search: the least error "
+              "the size search finds within Floyd-Steinberg's bytes (or --max-size)")
         ->group(photo);
 
     const char* calculator = "Calculator";
@@ -164,7 +168,8 @@ void addOptions(CLI::App& app, Options& o) {
         ->group(calculator);
     app.add_option_function<std::uint64_t>(
            "--max-size", [&o](const std::uint64_t& bytes) { o.maxSize = bytes; },
-           "fail, writing nothing, when the program takes more than BYTES on the calculator")
+           "the most the program may take on the calculator: a dithered or nearest-colour screen that "
+           "takes more is searched for the best one that fits; any other fails, writing nothing")
         ->transform(WholeNumber(1, std::uint64_t{1} << 32))
         ->type_name("BYTES")
         ->group(calculator);
@@ -256,6 +261,8 @@ void check(const CLI::App& app, Options& o) {
     if (coloursGiven && !colour) usage("--colours is for --mode colour only");
     if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
         usage("--dither diffuses to the nearest colours, not with --colours rules");
+    if (o.screen.invert && o.screen.dither == Dither::Search)
+        usage("--dither search draws the picture's own tones: it does not combine with --invert");
     if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
         usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
 }

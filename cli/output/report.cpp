@@ -1,5 +1,7 @@
 #include "output/report.h"
 
+#include <cstdio>
+
 #include "output/message_text.h"
 #include "program_name.h"
 
@@ -26,6 +28,11 @@ std::string summary(const Report::Written& w) {
                                                       (w.statements == 1 ? " statement" : " statements");
     line += std::string(": ") + modeName(w.mode) + ", " + content + ", " + std::to_string(w.bytes) + " bytes, " +
             std::to_string(w.storedSize) + " bytes on the calculator";
+    if (w.searchedError >= 0) {
+        char error[32];
+        std::snprintf(error, sizeof error, "%.4f", w.searchedError);
+        line += std::string(", searched to perceptual error ") + error;
+    }
     if (!w.preview.empty()) line += ", preview " + w.preview;
     return oneLine(line);
 }

@@ -30,6 +30,7 @@ struct Report {
         int statements = 0;
         std::size_t bytes = 0, storedSize = 0;
         int pictureMemory = 0;  // a picture record's memory, in place of the statements
+        double searchedError = -1;  // the perceptual error the size search reached; -1: not searched
     };
 
     std::vector<std::variant<Failed, Warned, Written>> entries;

@@ -886,6 +886,77 @@ TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
                                  std::to_string(2 * size - 1) + "\n");
 }
 
+// --max-size is a target for screens the size search makes: the program
+// written (read back by the test's own CAT reader) fits exactly and is the
+// size the summary gives, with and without --optimise, in both modes;
+// only a size that not even a blank screen fits is refused.
+TEST_F(Convert, MaxSizeIsATargetForDitheredScreens) {
+    auto picture = std::make_unique<Picture>();
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const auto wave = static_cast<std::uint8_t>(128 + 100 * ((x * 7 + y * 13) % 37 - 18) / 18);
+            (*picture)[y * kPictureWidth + x] = {static_cast<std::uint8_t>(2 * x), wave, static_cast<std::uint8_t>(4 * y)};
+        }
+    writeImage(*picture, at("photo.bmp"), "BMP3");
+    const std::string photo = at("photo.bmp").string();
+    auto storedSize = [](const test::Finished& r) {
+        const test::CatFile file = test::readCatFile(r.out);
+        return file ? static_cast<long long>(test::storedSize(file.records.at(0).lines)) : -1;
+    };
+    struct Case {
+        std::vector<std::string> options;
+        long long maxSize;
+    };
+    const Case cases[] = {
+        {{"--dither", "atkinson"}, 2500},
+        {{"--dither", "floyd-steinberg", "--optimise"}, 2500},
+        {{"-m", "colour", "--colours", "nearest"}, 4000},
+        {{"-m", "colour", "--dither", "atkinson", "--optimise"}, 4000},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--format", "cat", "-o", "-", photo};
+        args.insert(args.begin(), c.options.begin(), c.options.end());
+        const test::Finished whole = convert(dir, args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_GT(storedSize(whole), c.maxSize) << "the case has to search";
+        args.insert(args.begin(), {"--max-size", std::to_string(c.maxSize)});
+        const test::Finished fitted = convert(dir, args);
+        ASSERT_EQ(fitted.status, 0) << fitted.err;
+        EXPECT_LE(storedSize(fitted), c.maxSize) << fitted.err;
+        EXPECT_EQ(storedSize(fitted), calculatorBytes(fitted.err)) << fitted.err;
+        EXPECT_NE(fitted.err.find(", searched to perceptual error 0."), std::string::npos) << fitted.err;
+    }
+
+    // The set-up alone takes 30 bytes.
+    const test::Finished blank = convert(dir, {"--format", "cat", "--dither", "atkinson", "--max-size", "30", "-o", "-", photo});
+    EXPECT_EQ(blank.status, 0) << blank.err;
+    EXPECT_EQ(storedSize(blank), 30);
+    const test::Finished refused = convert(dir, {"--format", "cat", "--dither", "atkinson", "--max-size", "29", photo});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tavorin-convert: " + photo +
+                               ": not even a blank screen fits in 29 bytes: its program takes 30 bytes on the calculator\n");
+    EXPECT_FALSE(fs::exists(at("photo.cat")));
+}
+
+// --dither search: never more bytes than Floyd-Steinberg's program of the
+// same form.
+TEST_F(Convert, DitherSearchStaysWithinFloydSteinbergsBytes) {
+    fs::copy_file(TAVORIN_SAMPLE, at("s.bmp"));
+    for (const char* mode : {"monochrome", "colour"}) {
+        const std::vector<std::string> args = {"-m", mode, "--format", "cat", "--optimise", "-o", "-", at("s.bmp").string()};
+        auto with = [&](const char* dither) {
+            std::vector<std::string> a = args;
+            a.insert(a.begin(), {"--dither", dither});
+            return convert(dir, a);
+        };
+        const test::Finished fs = with("floyd-steinberg"), search = with("search");
+        ASSERT_EQ(search.status, 0) << search.err;
+        EXPECT_LE(calculatorBytes(search.err), calculatorBytes(fs.err)) << search.err;
+        EXPECT_EQ(test::storedSize(test::readCatFile(search.out).records.at(0).lines),
+                  static_cast<std::size_t>(calculatorBytes(search.err)));
+    }
+}
+
 // Every cell coloured and unlike its neighbours both ways: a program of
 // single cells, far above what the calculator holds.
 TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {

@@ -34,7 +34,7 @@ inline constexpr bool kSanitized = false;
 enum class Stdout { Capture, Closed, DevFull };
 
 struct Limits {
-    double seconds = 2.0;                       // wall clock; stretched when sanitized
+    double seconds = 20.0;                      // wall clock, a bound only a hang reaches; stretched when sanitized
     std::uint64_t addressSpace = 256ULL << 20;  // 0: no cap
     Stdout out = Stdout::Capture;
 };

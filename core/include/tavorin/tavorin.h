@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -209,7 +210,9 @@ enum class ColourMatch {
     Nearest,  // the nearest calculator colour in Oklab; blank is paper white
 };
 
-enum class Dither { None, Atkinson, FloydSteinberg };
+// Search: the screen of least perceptual error that the search finds for a
+// program no larger than Floyd-Steinberg's (see renderScreen with a size).
+enum class Dither { None, Atkinson, FloydSteinberg, Search };
 
 // The light in which dithering hands on its error: perceived lightness
 // (sRGB-encoded luma in Monochrome, Oklab in Colour), so that a region gets
@@ -291,6 +294,30 @@ inline constexpr Rgb kPaper{255, 255, 255};
 // are blank; error diffusion stays within the cells that do.
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
                   ScreenGrid& grid);
+
+// ---- The best screen within a size ---------------------------------------
+
+enum class FitOutcome {
+    AsChosen,     // the screen the options choose; it may be larger than the size
+    Searched,     // the screen the search found, within the size
+    NothingFits,  // not even a blank screen's program fits the size; grid is blank
+};
+
+struct ScreenFit {
+    FitOutcome outcome = FitOutcome::AsChosen;
+    std::size_t storedSize = 0;  // of the program `program` writes for the screen
+    double error = 0;            // the screen's perceptual error
+};
+
+// renderScreen for a program written as `program` and of at most maxSize
+// bytes on the calculator. A dithered or nearest-colour screen (not
+// inverted) whose program is larger is replaced by the search's: the screen
+// of least perceptual error (perceived lightness, or Oklab in Colour, blurred
+// by one cell) whose program fits. Dither::Search always searches, within
+// maxSize or, without one, within the size of Floyd-Steinberg's program.
+// Other screens are rendered as chosen. Deterministic.
+ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
+                       const ProgramSettings& program, std::optional<std::size_t> maxSize, ScreenGrid& grid);
 
 // Whether the window's decision list, with options.threshold, decides the
 // cells: not with error diffusion, which always diffuses to the nearest
