@@ -253,10 +253,10 @@ int main(int argc, char** argv) {
             const bool dithered = set.screen.dither != Dither::None;
             const bool tone = !set.screen.tone.changesNothing();
             std::string verdict;
-            auto miss = [&](const std::string& what) {
+            auto miss = [&](const std::string& what, const std::string& wayName) {
                 verdict += "  " + what;
                 met = false;
-                missed += " " + name + " " + (colour ? "colour " : "monochrome ") + way.name + " (" + what + ");";
+                missed += " " + name + " " + (colour ? "colour " : "monochrome ") + wayName + " (" + what + ");";
             };
             if (!dithered && !tone && set.screen.colours == ColourMatch::Rules) anchorMs[colour] = ms;
             if (dithered) worstDitherCost = std::max(worstDitherCost, ms - anchorMs[colour]);
@@ -264,18 +264,21 @@ int main(int argc, char** argv) {
             if (dithered && !tone && !way.preset) {
                 // The linear-light ways come after the perceptual ones they anchor.
                 if (set.screen.light == Light::Perceptual) {
-                    if (std::fabs(ink.share - ink.target) > 0.05) miss("ink off target");
+                    if (std::fabs(ink.share - ink.target) > 0.05) miss("ink off target", way.name);
                     perceptualErrors.emplace_back(key, errors.perceptual);
                 } else {
                     double ratio = 0;
                     for (const auto& [k, e] : perceptualErrors)
                         if (k == key) ratio = e / errors.perceptual;
-                    verdict += "  ratio " + std::to_string(ratio).substr(0, 5);
-                    if (ratio > 0.7) miss("perceptual error of perceived lightness above 0.7x this");
+                    const std::string ratioText = std::to_string(ratio).substr(0, 4);
+                    verdict += "  perceived/linear " + ratioText;
+                    if (ratio > 0.7)
+                        miss("perceptual error " + ratioText + "x linear light's",
+                             set.screen.dither == Dither::Atkinson ? "atkinson" : "floyd-steinberg");
                 }
             }
             const std::size_t presetStored = set.optimise ? optimisedStored : stored;
-            if (way.preset && presetStored >= (colour ? 60000u : 30000u)) miss("too large for the calculator");
+            if (way.preset && presetStored >= (colour ? 60000u : 30000u)) miss("too large for the calculator", way.name);
             std::printf("%-9s %-4s %-16s | %5.3f %6.3f | %10.4f %8.4f | %6d %7zu %7zu | %7zu %7s | %6.3f%s\n",
                         name.c_str(), colour ? "col" : "mono", way.name, ink.share, ink.target, errors.perceptual,
                         errors.linear, statements, plain.bytes.size(), stored, optimisedStored,

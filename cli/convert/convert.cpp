@@ -55,7 +55,7 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
 bool publishProgram(const Options& opt, const std::string& file, const std::string& output, const std::string& bytes,
                   std::uint64_t storedSize, bool several, const OutputPlan& plan, PendingFile* preview,
                   Report& report) {
-    if (auto warning = sizeWarning(storedSize, opt.maxSize, opt.optimise, several)) report.warn(file, *warning);
+    if (auto warning = sizeWarning(storedSize, opt.maxSize, opt.optimise, several, opt.sizeCeiling())) report.warn(file, *warning);
     std::optional<Failure> failure = sizeFailure(storedSize, opt.maxSize, several);
     PendingFile programFile;
     if (!failure) failure = prepareOutput(output, bytes, plan.existing(), programFile);

@@ -20,9 +20,14 @@ std::optional<std::string> wholeNumberProblem(const std::string& text, std::uint
 // than 0 and at most `most` ("not a number", "must be more than 0").
 std::optional<std::string> secondsProblem(const std::string& text, double most);
 
+// The same for a signed decimal from least to most, such as a percentage:
+// digits with at most one point, a minus sign allowed.
+std::optional<std::string> decimalProblem(const std::string& text, double least, double most);
+
 // The checks above as CLI11 validators, which see the text before it is
 // converted.
 CLI::Validator WholeNumber(std::uint64_t least, std::uint64_t most);
 CLI::Validator Seconds(double most);
+CLI::Validator Decimal(double least, double most);
 
 }  // namespace tavorin::cli

@@ -10,6 +10,7 @@
 #include "options/help.h"
 #include "options/nearest_word.h"
 #include "options/number_option.h"
+#include "output/calculator_output.h"
 #include "program_name.h"
 
 namespace tavorin::cli {
@@ -81,6 +82,10 @@ const Names<Dither> kDithers{
     {"atkinson", Dither::Atkinson},
     {"floyd-steinberg", Dither::FloydSteinberg},
     {"search", Dither::Search}};
+const Names<Preset> kPresets{{"drawing", Preset::Drawing}, {"photo", Preset::Photo}};
+const Names<Light> kLights{{"perceptual", Light::Perceptual}, {"linear", Light::Linear}};
+const Names<bool> kTones{{"none", false}, {"auto", true}};
+const Names<Orientation> kOrientations{{"apply", Orientation::Apply}, {"ignore", Orientation::Ignore}};
 const Names<ProgramFormat> kFormats{
     {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
 
@@ -117,20 +122,60 @@ void addOptions(CLI::App& app, Options& o) {
     addChoice(app, "--placement", o.screen.placement, kPlacements,
               "window (as the Windows program, the default) or screen (every pixel drawn)")
         ->group(picture);
-    app.add_option("--threshold", o.screen.threshold,
-                   "the dark limit, 0 to 255 (default 135): red, green and blue each at most N is dark")
-        ->transform(WholeNumber(0, 255))
-        ->type_name("N")
+    addChoice(app, "--orientation", o.load.orientation, kOrientations,
+              "apply (turn the picture as its EXIF orientation says, the default) or ignore (the stored "
+              "layout)")
+        ->group(picture);
+    app.add_option_function<std::string>(
+           "--threshold",
+           [&o](const std::string& limit) {
+               o.screen.automaticThreshold = CLI::detail::to_lower(limit) == "auto";
+               if (!o.screen.automaticThreshold) o.screen.threshold = std::stoi(limit);
+           },
+           "the dark limit, 0 to 255 (default 135): red, green and blue each at most N is dark; auto: "
+           "from the picture (Otsu)")
+        ->transform(CLI::Validator(
+            [](std::string& limit) {
+                if (CLI::detail::to_lower(limit) == "auto") return std::string();
+                return wholeNumberProblem(limit, 0, 255).value_or(std::string());
+            },
+            ""))
+        ->type_name("N|auto")
         ->group(picture);
     app.add_flag("--invert", o.screen.invert, "Monochrome: blue where the picture is light")->group(picture);
 
     const char* photo = "Photo";
+    addChoice(app, "--preset", o.preset, kPresets,
+              "drawing (the Windows program's screen, the default) or photo (cover, screen, tone auto, "
+              "dithered, optimised); the options given override it")
+        ->group(photo);
     addChoice(app, "--colours,--colors", o.screen.colours, kColourMatches,
               "Colour mode: rules (by hue, the default) or nearest (the nearest colour, blank as white)")
         ->group(photo);
     addChoice(app, "--dither", o.screen.dither, kDithers,
               "error diffusion to the calculator's colours (default none), or search: the least error "
               "the size search finds within Floyd-Steinberg's bytes (or --max-size)")
+        ->group(photo);
+    addChoice(app, "--light", o.screen.light, kLights,
+              "what --dither diffuses: perceptual (as light as it looks, ink the preview's blue) or linear "
+              "(linear light, ink black, as earlier releases)")
+        ->group(photo);
+    addChoice(app, "--tone", o.screen.tone.automatic, kTones,
+              "auto: the 1st and 99th percentiles of lightness become ink and white. The tone steps act "
+              "in this order: --tone, --gamma, --contrast, --brightness")
+        ->group(photo);
+    app.add_option("--gamma", o.screen.tone.gamma, "0.2 to 5 (default 1): each sRGB component v becomes v^(1/G)")
+        ->transform(Decimal(kGammaRange.low, kGammaRange.high))
+        ->type_name("G")
+        ->group(photo);
+    app.add_option("--contrast", o.screen.tone.contrast,
+                   "percent from -100 to 100 (default 0): v - 0.5 scaled by 1 + C/100")
+        ->transform(Decimal(kToneRange.low, kToneRange.high))
+        ->type_name("C")
+        ->group(photo);
+    app.add_option("--brightness", o.screen.tone.brightness, "percent from -100 to 100 (default 0): B/100 added to v")
+        ->transform(Decimal(kToneRange.low, kToneRange.high))
+        ->type_name("B")
         ->group(photo);
 
     const char* calculator = "Calculator";
@@ -257,6 +302,20 @@ void check(const CLI::App& app, Options& o) {
 
     const bool colour = o.screen.mode == DisplayMode::Colour;
     const bool coloursGiven = app.count("--colours") > 0;
+    const auto given = [&app](const char* option) { return app.count(option) > 0; };
+    if (o.preset != Preset::Drawing) {
+        // The preset decides what was not given; a dark limit or the rules
+        // given mean no dithering.
+        const PictureSettings p = presetSettings(o.preset, o.screen.mode);
+        if (!given("--fit")) o.load.fit = p.fit;
+        if (!given("--placement")) o.screen.placement = p.screen.placement;
+        if (!given("--tone")) o.screen.tone.automatic = p.screen.tone.automatic;
+        if (!given("--light")) o.screen.light = p.screen.light;
+        const bool rulesAsked = given("--threshold") || (coloursGiven && o.screen.colours == ColourMatch::Rules);
+        if (!given("--dither") && !rulesAsked) o.screen.dither = p.screen.dither;
+        if (!coloursGiven) o.screen.colours = p.screen.colours;
+        o.optimise = o.optimise || p.optimise;
+    }
     if (o.screen.invert && colour) usage("--invert is for --mode monochrome only");
     if (coloursGiven && !colour) usage("--colours is for --mode colour only");
     if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
@@ -265,6 +324,8 @@ void check(const CLI::App& app, Options& o) {
         usage("--dither search draws the picture's own tones: it does not combine with --invert");
     if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
         usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
+    if (given("--light") && o.screen.dither == Dither::None)
+        usage("--light is the light that --dither diffuses: it needs --dither");
 }
 
 // CLI11's words for what went wrong, made one short line.
@@ -282,6 +343,11 @@ std::string usageLine(const CLI::ParseError& e) {
 }
 
 }  // namespace
+
+std::uint64_t Options::sizeCeiling() const {
+    return preset == Preset::Photo && screen.mode == DisplayMode::Monochrome ? kSmallModelCeiling
+                                                                            : kPracticalCeiling;
+}
 
 Options parse(int argc, char** argv) {
     CLI::App app{"Turns pictures into drawing programs for the Casio GRAPH 65 calculator: each "

@@ -22,7 +22,9 @@ struct ParseEnd {
 };
 
 struct Options {
-    // How a picture becomes the calculator's screen (the mode is screen.mode).
+    // How a picture becomes the calculator's screen (the mode is screen.mode),
+    // after the preset's choices for the options not given.
+    Preset preset = Preset::Drawing;
     LoadRequest load;
     ScreenOptions screen;
 
@@ -49,6 +51,9 @@ struct Options {
 
     std::optional<ParseEnd> end;  // set: nothing to convert
 
+    // The program size above which a warning says it may not fit: a photo's
+    // program in Monochrome is meant for the 32 KiB models too.
+    std::uint64_t sizeCeiling() const;
     // The settings of the program file of picture `index` of an album (0
     // for a picture on its own): an album's pictures fill the Picture
     // memories in order.

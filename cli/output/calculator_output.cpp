@@ -34,10 +34,12 @@ std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::
 }
 
 std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
-                                       bool optimised, bool several) {
-    if (maxSize || storedSize <= kPracticalCeiling) return std::nullopt;
-    return takes(storedSize, several) + ", more than the GRAPH 65's practical ceiling of about " +
-           std::to_string(kPracticalCeiling) + " bytes" + (optimised ? "" : "; --optimise may make it smaller");
+                                       bool optimised, bool several, std::uint64_t ceiling) {
+    if (maxSize || storedSize <= ceiling) return std::nullopt;
+    const std::string where = ceiling == kSmallModelCeiling ? "what the GRAPH 65 models of 32 KiB hold, about "
+                                                            : "the GRAPH 65's practical ceiling of about ";
+    return takes(storedSize, several) + ", more than " + where + std::to_string(ceiling) + " bytes" +
+           (optimised ? "" : "; --optimise may make it smaller");
 }
 
 std::string nothingDrawnWarning(const ScreenOptions& screen) {

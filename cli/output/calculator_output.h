@@ -20,15 +20,17 @@ std::string programNameForPicture(const std::string& path);
 // its picture's file name, or all from name when one is given; made unique.
 std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name);
 
-// A program of up to about this many bytes fits on an otherwise empty GRAPH 65.
+// A program of up to about this many bytes fits on an otherwise empty GRAPH 65;
+// the models of 32 KiB hold about half as much.
 inline constexpr std::uint64_t kPracticalCeiling = 60000;
+inline constexpr std::uint64_t kSmallModelCeiling = 30000;
 
 // What a file's stored size calls for. several: the file holds several
 // programs. Past a limit the user set it is a failure; with no limit, past
-// the practical ceiling, a warning (its words).
+// the ceiling (kPracticalCeiling or kSmallModelCeiling), a warning (its words).
 std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize, bool several);
 std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
-                                       bool optimised, bool several);
+                                       bool optimised, bool several, std::uint64_t ceiling = kPracticalCeiling);
 
 // The warning for a program that draws nothing (a white logo on a clear
 // background, a screenshot all light), with the options that may make the

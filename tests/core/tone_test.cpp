@@ -94,4 +94,17 @@ TEST(AutomaticThreshold, SplitsTheTwoTonesOfAPicture) {
     EXPECT_LT(automaticThreshold(*red, kWholePicture), 220);
 }
 
+// The drawing preset is the defaults, which give the window's screen; the
+// photo preset keeps the mode.
+TEST(Preset, DrawingIsTheDefaultsAndPhotoKeepsTheMode) {
+    for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
+        PictureSettings defaults;
+        defaults.screen.mode = mode;
+        EXPECT_EQ(presetSettings(Preset::Drawing, mode), defaults);
+        const PictureSettings photo = presetSettings(Preset::Photo, mode);
+        EXPECT_EQ(photo.screen.mode, mode);
+        EXPECT_NE(photo, defaults);
+    }
+}
+
 }  // namespace

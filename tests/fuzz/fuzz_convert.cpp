@@ -54,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.colours = pick & 16 ? ColourMatch::Nearest : ColourMatch::Rules;
     options.invert = options.mode == DisplayMode::Monochrome && (pick & 32);
     options.threshold = pick;
+    const std::uint8_t more = size > 1 ? data[size - 2] : 0;
+    options.light = more & 1 ? Light::Linear : Light::Perceptual;
+    options.automaticThreshold = more & 2;
+    options.tone.automatic = more & 4;
+    options.tone.gamma = kGammaRange.low + (more >> 3) * (kGammaRange.high - kGammaRange.low) / 31;
+    options.tone.contrast = (more & 8 ? -1 : 1) * (more >> 4) * 6.0;
+    options.tone.brightness = (more & 16 ? 1 : -1) * (more >> 5) * 12.0;
     auto grid = std::make_unique<ScreenGrid>();
     renderScreen(*picture, loaded->content, options, *grid);
     const ProgramFile program = makeProgramFile(*grid, {});
