@@ -1,5 +1,6 @@
 #include "options/help.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "program_name.h"
@@ -89,7 +90,10 @@ std::vector<OptionWords> optionWordsOf(const CLI::App& app) {
             words.value = option->get_type_name();
             if (isChoice(words.value)) {
                 std::istringstream in(words.value);
-                for (std::string choice; std::getline(in, choice, '|');) words.choices.push_back(choice);
+                // A metavariable among the words ("N|auto") is no word to offer.
+                for (std::string choice; std::getline(in, choice, '|');)
+                    if (std::any_of(choice.begin(), choice.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                        words.choices.push_back(choice);
             }
             words.file = words.value.rfind("FILE", 0) == 0;
         }

@@ -11,5 +11,7 @@ help_options() {
   help_lines "$1" | grep -oE -- '(^|[ ,])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[ ,]*//' | LC_ALL=C sort -u
 }
 help_choices() {
-  help_lines "$1" | awk '$NF ~ /\|/ { for (i = 1; i < NF; i++) { n = $i; sub(/,$/, "", n); print n, $NF } }'
+  # A metavariable among the words (N in N|auto) is not offered.
+  help_lines "$1" | awk '$NF ~ /\|/ { w = $NF; gsub(/(^|\|)[A-Z]+(\||$)/, "|", w); gsub(/^\||\|$/, "", w)
+    for (i = 1; i < NF; i++) { n = $i; sub(/,$/, "", n); print n, w } }'
 }
