@@ -503,6 +503,17 @@ TEST_F(Convert, PictureOptionsThatCannotActAreUsageErrors) {
         {"-m", "colour", "--colours", "rules", "--dither", "atkinson"},
         {"--threshold", "100", "--dither", "atkinson"},
         {"-m", "colour", "--colours", "nearest", "--threshold", "100"},
+        {"--threshold", "auto", "--dither", "floyd-steinberg"},
+        {"--light", "linear"},
+        {"--light", "bright", "--dither", "atkinson"},
+        {"--tone", "high"},
+        {"--gamma", "0.1"},
+        {"--gamma", "6"},
+        {"--contrast", "101"},
+        {"--brightness", "-101"},
+        {"--preset", "portrait"},
+        {"--preset", "photo", "--threshold", "90", "--dither", "atkinson"},
+        {"--orientation", "sideways"},
     };
     for (auto args : cases) {
         const std::string what = ::testing::PrintToString(args);
@@ -510,6 +521,101 @@ TEST_F(Convert, PictureOptionsThatCannotActAreUsageErrors) {
         expectUsageError(convert(dir, args), "", what);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0) << what;
     }
+}
+
+// The photo preset is its options spelled out; an option given with it
+// replaces that one choice and keeps the others.
+TEST_F(Convert, PhotoPresetIsItsOptionsAndOptionsGivenOverrideIt) {
+    const auto picture = edgeColourPicture();
+    writeImage(*picture, at("photo.png"), "PNG");
+    const std::string photo = at("photo.png").string();
+    const std::vector<std::string> spelled{"--fit", "cover", "--placement", "screen", "--tone", "auto", "--optimise"};
+    struct Case {
+        std::vector<std::string> preset, spelledOut;
+    };
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = spelled;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const Case cases[] = {
+        {{"--preset", "photo"}, with({"--dither", "floyd-steinberg"})},
+        {{"-m", "colour", "--preset", "photo"}, with({"-m", "colour", "--dither", "atkinson"})},
+        {{"--preset", "photo", "--dither", "atkinson", "--light", "linear"},
+         with({"--dither", "atkinson", "--light", "linear"})},
+        {{"--preset", "photo", "--tone", "none", "--gamma", "1.5"},
+         {"--fit", "cover", "--placement", "screen", "--gamma", "1.5", "--dither", "floyd-steinberg", "--optimise"}},
+        {{"--preset", "photo", "--threshold", "auto"}, with({"--threshold", "auto"})},
+        {{"--preset", "drawing"}, {}},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), "-q");
+            args.insert(args.end(), {"-o", "-", photo});
+            return convert(dir, args);
+        };
+        const test::Finished preset = run(c.preset), spelledOut = run(c.spelledOut);
+        ASSERT_EQ(preset.status, 0) << ::testing::PrintToString(c.preset) << preset.err;
+        ASSERT_EQ(spelledOut.status, 0) << ::testing::PrintToString(c.spelledOut) << spelledOut.err;
+        EXPECT_EQ(preset.out, spelledOut.out) << ::testing::PrintToString(c.preset);
+    }
+    const test::Finished plain = convert(dir, {"-q", "-o", "-", photo});
+    const test::Finished toned = convert(dir, {"-q", "--preset", "photo", "-o", "-", photo});
+    EXPECT_NE(plain.out, toned.out);
+}
+
+// Two tones on either side of the default limit's light side: the default
+// sees no dark pixel at all, the automatic limit splits them.
+TEST_F(Convert, AutomaticThresholdSplitsTheTwoTones) {
+    auto picture = std::make_unique<Picture>();
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const auto v = static_cast<std::uint8_t>(x < 64 ? 160 : 230);
+            (*picture)[y * kPictureWidth + x] = {v, v, v};
+        }
+    writeImage(*picture, at("dull.png"), "PNG");
+    const test::Finished fixed = convert(dir, {"-q", "-o", "-", at("dull.png").string()});
+    const test::Finished automatic = convert(dir, {"-q", "--threshold", "auto", "-o", "-", at("dull.png").string()});
+    ASSERT_EQ(automatic.status, 0) << automatic.err;
+    EXPECT_EQ(fixed.out, "");
+    std::string want;
+    for (int y = 1; y <= 62; ++y) want += "F-Line 1," + std::to_string(y) + ",63," + std::to_string(y) + "\r\n";
+    EXPECT_EQ(automatic.out.substr(0, want.size()), want);
+}
+
+// A photo whose tag says "turn a quarter clockwise" is drawn turned; asked
+// to, the converter keeps the stored layout.
+TEST_F(Convert, OrientationTurnsThePictureUnlessIgnored) {
+    writeFilled(at("top.bmp"), 127, 63, [](int, int y) { return y < 10; });  // a dark band along the top
+    Magick::Image stored(at("top.bmp").string());
+    stored.orientation(Magick::RightTopOrientation);
+    stored.write("TIFF:" + at("turned.tif").string());
+    stored.orientation(Magick::TopLeftOrientation);
+    stored.write("TIFF:" + at("upright.tif").string());
+    auto program = [&](const std::string& file, const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"-q", "--fit", "stretch", "-o", "-"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(at(file).string());
+        return convert(dir, args).out;
+    };
+    const std::string upright = program("upright.tif", {});
+    EXPECT_NE(upright.find("F-Line 1,1,126,1"), std::string::npos);
+    const std::string turned = program("turned.tif", {});
+    EXPECT_NE(turned, upright);
+    EXPECT_EQ(turned.find("F-Line 1,1,126,1"), std::string::npos);  // the band is a column now, on the right
+    EXPECT_NE(turned.find(",1,126,1\r\n"), std::string::npos) << turned.substr(0, 200);
+    EXPECT_EQ(program("turned.tif", {"--orientation", "ignore"}), upright);
+}
+
+// A photo's Monochrome program is meant for the 32 KiB models too: runs of
+// two dark pixels on a slant, one line each that nothing joins, take more.
+TEST_F(Convert, PhotoPresetWarnsWhenTheProgramOutgrowsTheSmallModels) {
+    writeFilled(at("runs.bmp"), 127, 63, [](int x, int y) { return (x + y) % 3 != 2; });
+    const test::Finished r = convert(dir, {"--preset", "photo", "-o", at("runs.txt").string(), at("runs.bmp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("32 KiB hold, about 30000 bytes"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // the warning and the summary
 }
 
 TEST_F(Convert, ExplicitDefaultsGiveTheDefaultProgram) {

@@ -68,28 +68,20 @@ TEST(Interrupts, AnInterruptedRunEndsByItsSignalAndLeavesOnlyWholeFiles) {
     }
 }
 
-// Runs the converter under a limit (prlimit's option), as the user nobody
-// when asked (root is not held to a cap on processes).
-Run underLimits(const std::string& limit, const std::vector<std::string>& args, bool asNobody = false) {
+// A user and group that no process of the system runs as, so that a cap on
+// its processes counts the converter's alone.
+constexpr const char* kUnusedId = "64123";
+
+// Runs the converter under a limit (prlimit's option), as that user when
+// asked (root is not held to a cap on processes).
+Run underLimits(const std::string& limit, const std::vector<std::string>& args, bool asOther = false) {
     test::ChildSpec spec;
-    if (asNobody) spec.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (asOther)
+        spec.argv = {"setpriv", std::string("--reuid=") + kUnusedId, std::string("--regid=") + kUnusedId,
+                     "--clear-groups"};
     spec.argv.insert(spec.argv.end(), {"prlimit", limit, "--", converterPath()});
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     return test::run(spec, std::chrono::seconds(kSanitized ? 600 : 300));
-}
-
-// The threads of the user nobody's processes that run now, which its cap
-// counts too.
-int nobodysThreads() {
-    int threads = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        struct stat st {};
-        if (stat(entry.path().c_str(), &st) != 0 || st.st_uid != 65534) continue;
-        std::error_code ec;
-        for (auto t = fs::directory_iterator(entry.path() / "task", ec); !ec && t != fs::directory_iterator(); ++t)
-            ++threads;
-    }
-    return threads;
 }
 
 TEST(Limits, TightCapsMakeFewerJobsNotFailures) {
@@ -98,22 +90,22 @@ TEST(Limits, TightCapsMakeFewerJobsNotFailures) {
         std::string limits;
         std::string jobs;
         int pictures;
-        bool asNobody;
+        bool asOther;
     };
     const Case cases[] = {
         {"16 descriptors", "--nofile=16", "510", 1000, false},
         {"1024 descriptors", "--nofile=1024", "510", 1000, false},
-        {"a few processes more", "--nproc=" + std::to_string(nobodysThreads() + 20), "60", 200, true},
+        {"20 processes", "--nproc=20", "60", 200, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.asNobody && geteuid() != 0) continue;  // the cap holds for this user's other processes too
+        if (c.asOther && geteuid() != 0) continue;  // the cap would count this user's other processes
         TempDir dir;
         fs::permissions(dir.path(), fs::perms::all);
         std::vector<std::string> args{"-q", "-j", c.jobs};
         const std::vector<std::string> pictures = manyPictures(dir, c.pictures);
         args.insert(args.end(), pictures.begin(), pictures.end());
-        const robust::Run run = underLimits(c.limits, args, c.asNobody);
+        const robust::Run run = underLimits(c.limits, args, c.asOther);
         EXPECT_TRUE(run.exited && run.status == 0) << run.describe().substr(0, 2000);
         std::size_t written = 0;
         for (const std::string& name : namesIn(dir.path())) {

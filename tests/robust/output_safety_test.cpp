@@ -349,6 +349,13 @@ TEST(OutputSafety, StreamNamesAreWrittenIntoAndNotTwice) {
         EXPECT_EQ(twice.out, "");
     }
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+
+    // No file of ours is ever made among the devices.
+    const std::string inDev = "/dev/tavorin-test-" + std::to_string(getpid()) + ".txt";
+    expectRefused(runConverter({"-q", "-f", "-o", inDev, kPicture}, patient()), kPicture,
+                  "cannot write " + inDev + ": a file cannot be made in that folder");
+    EXPECT_FALSE(fs::exists(inDev));
+    fs::remove(inDev);
 }
 
 // A picture's files land together or not at all, also when one of them is
