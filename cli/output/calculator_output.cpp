@@ -28,4 +28,16 @@ std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<s
            (optimised ? "" : "; --optimise may make it smaller");
 }
 
+std::string nothingDrawnWarning(const ScreenOptions& screen) {
+    const bool rules = rulesDecide(screen);
+    std::string hint;
+    if (screen.mode == DisplayMode::Colour)
+        hint = rules ? "--threshold, or --mode monochrome --invert" : "--mode monochrome --invert";
+    else if (screen.invert)
+        hint = rules ? "--threshold, or leave out --invert" : "leaving out --invert";
+    else
+        hint = rules ? "--invert or --threshold" : "--invert";
+    return "the program draws nothing: every cell is blank (try " + hint + ")";
+}
+
 }  // namespace tavorin::cli

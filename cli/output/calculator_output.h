@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
 
@@ -22,5 +23,10 @@ inline constexpr std::uint64_t kSmallModelCeiling = 30000;
 std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize, bool several);
 std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
                                        bool optimised, bool several, std::uint64_t ceiling = kPracticalCeiling);
+
+// The warning for a program that draws nothing (a white logo on a clear
+// background, a screenshot all light), with the options that may make the
+// picture show under the options given.
+std::string nothingDrawnWarning(const ScreenOptions& screen);
 
 }  // namespace tavorin::cli
