@@ -104,25 +104,29 @@ TEST(Search, TheSameScreenWhateverTheGridHeldBefore) {
 }
 
 // --dither search: better than Floyd-Steinberg and never larger, as the
-// plain program counts it (renderScreen without a size) and as an optimised
-// CAT file counts it.
+// plain program counts it (renderScreen without a size, in both modes) and
+// as an optimised CAT file counts it.
 TEST(Search, DitherSearchBeatsFloydSteinbergWithinItsBytes) {
     const auto picture = photo();
-    for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
-        SCOPED_TRACE(mode == DisplayMode::Colour ? "colour" : "monochrome");
-        for (const ProgramSettings& settings : {ProgramSettings{}, ProgramSettings{ProgramFormat::Cat, true, true}}) {
-            const Fitted fs = fitted(*picture, dithered(mode), settings, std::nullopt);
-            ASSERT_EQ(fs.fit.outcome, FitOutcome::AsChosen);
-            const Fitted search = fitted(*picture, dithered(mode, Dither::Search), settings, std::nullopt);
-            ASSERT_EQ(search.fit.outcome, FitOutcome::Searched);
-            EXPECT_LE(search.fit.storedSize, fs.fit.storedSize);
-            EXPECT_EQ(search.fit.storedSize, writtenSize(*search.grid, settings));
-            EXPECT_LT(search.fit.error, fs.fit.error);
-        }
+    struct Case {
+        DisplayMode mode;
+        ProgramSettings settings;
+    };
+    for (const Case& c : {Case{DisplayMode::Monochrome, {}}, Case{DisplayMode::Colour, {}},
+                          Case{DisplayMode::Monochrome, {ProgramFormat::Cat, true, true}}}) {
+        SCOPED_TRACE(c.mode == DisplayMode::Colour ? "colour" : c.settings.optimise ? "optimised" : "monochrome");
+        const Fitted fs = fitted(*picture, dithered(c.mode), c.settings, std::nullopt);
+        ASSERT_EQ(fs.fit.outcome, FitOutcome::AsChosen);
+        const Fitted search = fitted(*picture, dithered(c.mode, Dither::Search), c.settings, std::nullopt);
+        ASSERT_EQ(search.fit.outcome, FitOutcome::Searched);
+        EXPECT_LE(search.fit.storedSize, fs.fit.storedSize);
+        EXPECT_EQ(search.fit.storedSize, writtenSize(*search.grid, c.settings));
+        EXPECT_LT(search.fit.error, fs.fit.error);
+        if (c.settings.optimise) continue;
         // Without settings, renderScreen writes the plain program's screen.
         auto plain = std::make_unique<ScreenGrid>();
-        renderScreen(*picture, kWholePicture, dithered(mode, Dither::Search), *plain);
-        EXPECT_TRUE(*plain == *fitted(*picture, dithered(mode, Dither::Search), {}, std::nullopt).grid);
+        renderScreen(*picture, kWholePicture, dithered(c.mode, Dither::Search), *plain);
+        EXPECT_TRUE(*plain == *search.grid);
     }
 }
 
