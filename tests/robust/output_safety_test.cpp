@@ -234,9 +234,9 @@ struct Devices {
 // A FIFO with its reader open, so that neither the converter's open nor its
 // writes of a small program wait.
 struct ReadFifo {
-    explicit ReadFifo(const std::string& path) : path(path) {
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    explicit ReadFifo(const std::string& fifo) : path(fifo) {
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         EXPECT_GE(reader, 0);
     }
     ~ReadFifo() { close(reader); }
