@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ constexpr Word<Resample> kResamples[] = {{"box", Resample::Box}, {"nearest", Res
 constexpr Word<Placement> kPlacements[] = {{"window", Placement::Window}, {"screen", Placement::Screen}};
 constexpr Word<ColourMatch> kColours[] = {{"rules", ColourMatch::Rules}, {"nearest", ColourMatch::Nearest}};
 constexpr Word<Dither> kDithers[] = {
-    {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}};
+    {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}, {"search", Dither::Search}};
+constexpr Word<Light> kLights[] = {{"perceptual", Light::Perceptual}, {"linear", Light::Linear}};
+constexpr Word<bool> kTones[] = {{"none", false}, {"auto", true}};
 constexpr Word<ProgramFormat> kFormats[] = {{"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}};
 
 PageOptions readOptions(const val& options) {
@@ -67,10 +70,17 @@ PageOptions readOptions(const val& options) {
     o.resample = word(options, "resample", kResamples, e);
     s.mode = word(options, "mode", kModes, e);
     s.placement = word(options, "placement", kPlacements, e);
-    if (given(options, "threshold")) s.threshold = options["threshold"].as<int>();
+    if (given(options, "threshold") && options["threshold"].isString())
+        s.automaticThreshold = options["threshold"].as<std::string>() == "auto";
+    else if (given(options, "threshold")) s.threshold = options["threshold"].as<int>();
     s.invert = flag(options, "invert");
     s.colours = word(options, "colours", kColours, e);
     s.dither = word(options, "dither", kDithers, e);
+    s.light = word(options, "light", kLights, e);
+    s.tone.automatic = word(options, "tone", kTones, e);
+    if (given(options, "gamma")) s.tone.gamma = options["gamma"].as<double>();
+    if (given(options, "contrast")) s.tone.contrast = options["contrast"].as<double>();
+    if (given(options, "brightness")) s.tone.brightness = options["brightness"].as<double>();
     o.program.format = word(options, "format", kFormats, e);
     o.program.setup = given(options, "setup") ? flag(options, "setup") : o.program.format == ProgramFormat::Cat;
     o.program.optimise = flag(options, "optimise");
@@ -80,13 +90,23 @@ PageOptions readOptions(const val& options) {
     const bool nearestGiven = given(options, "colours") && s.colours == ColourMatch::Nearest;
     if (s.dither != Dither::None) s.colours = ColourMatch::Nearest;
     if (!e.empty()) return o;
-    if (s.threshold < 0 || s.threshold > 255) e = "--threshold: not in 0 to 255";
+    const auto outside = [](double v, ToneRange r) { return !(v >= r.low && v <= r.high); };
+    if (given(options, "threshold") && !s.automaticThreshold && options["threshold"].isString())
+        e = "--threshold: a number from 0 to 255, or auto";
+    else if (s.threshold < 0 || s.threshold > 255) e = "--threshold: not in 0 to 255";
+    else if (outside(s.tone.gamma, kGammaRange)) e = "--gamma: not in 0.2 to 5";
+    else if (outside(s.tone.contrast, kToneRange)) e = "--contrast: not in -100 to 100";
+    else if (outside(s.tone.brightness, kToneRange)) e = "--brightness: not in -100 to 100";
     else if (s.invert && colour) e = "--invert is for --mode monochrome only";
     else if (given(options, "colours") && !colour) e = "--colours is for --mode colour only";
     else if (given(options, "colours") && !nearestGiven && s.dither != Dither::None)
         e = "--dither diffuses to the nearest colours, not with --colours rules";
+    else if (s.invert && s.dither == Dither::Search)
+        e = "--dither search draws the picture's own tones: it does not combine with --invert";
     else if (given(options, "threshold") && (s.dither != Dither::None || (colour && nearestGiven)))
         e = "--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest";
+    else if (given(options, "light") && s.dither == Dither::None)
+        e = "--light is the light that --dither diffuses: it needs --dither";
     else if (!o.name.empty() && !isProgramName(o.name))
         e = "--name: a program name is 1 to 8 characters, each A-Z or 0-9";
     else if (!o.name.empty() && o.program.format != ProgramFormat::Cat)
@@ -116,8 +136,10 @@ public:
         content_ = builder_->finish(*picture_);
         builder_.reset();
     }
-    void screen(const ScreenOptions& options, ScreenGrid& grid) const {
-        renderScreen(*picture_, content_, options, grid);
+    // As the command line renders without --max-size: only Dither::Search
+    // searches, within Floyd-Steinberg's size.
+    void screen(const ScreenOptions& options, const ProgramSettings& program, ScreenGrid& grid) const {
+        renderScreen(*picture_, content_, options, program, std::nullopt, grid);
     }
 
 private:
@@ -133,7 +155,7 @@ std::string checkOptions(const val& options) { return readOptions(options).error
 val convert(const Frame& frame, const val& options, const std::string& name) {
     const PageOptions o = readOptions(options);
     auto grid = std::make_unique<ScreenGrid>();
-    frame.screen(o.screen, *grid);
+    frame.screen(o.screen, o.program, *grid);
     const ProgramFile program = makeProgramFile(*grid, o.program, name);
     auto preview = std::make_unique<PreviewImage>();
     renderPreview(*grid, *preview);

@@ -5,7 +5,7 @@
 // The memory a program may take: the GRAPH 65's practical ceiling, and
 // what the 32 KiB models have free.
 const kGraph65Bytes = 60000;
-const k32kBytes = 26000;
+const k32kBytes = 30000;  // the command line's kSmallModelCeiling
 
 const $ = (id) => document.getElementById(id);
 const worker = new Worker(URL.createObjectURL(
@@ -76,6 +76,8 @@ const applies = {
   monochrome: (v) => v.mode === 'monochrome',
   rules: (v) => v.dither === 'none' && (v.mode === 'monochrome' || v.colours === 'rules'),
   cat: (v) => v.format === 'cat',
+  dithered: (v) => v.dither !== 'none',
+  manualThreshold: (v) => applies.rules(v) && !v['threshold-auto'],
 };
 
 // The options that act, as the command line would be given them: a control
@@ -96,6 +98,13 @@ function options() {
   if (!acting.optimise) delete acting.optimise;
   if (acting.name === '') delete acting.name;
   if (acting.threshold === 135 || Number.isNaN(acting.threshold)) delete acting.threshold;
+  if (acting['threshold-auto']) acting.threshold = 'auto';
+  delete acting['threshold-auto'];
+  if (acting.tone) acting.tone = 'auto';
+  else delete acting.tone;
+  if (acting.light === 'perceptual') delete acting.light;
+  for (const [key, plain] of [['gamma', 1], ['contrast', 0], ['brightness', 0]])
+    if (acting[key] === plain || Number.isNaN(acting[key])) delete acting[key];
   return acting;
 }
 

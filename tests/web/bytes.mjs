@@ -27,6 +27,10 @@ const optionSets = [
   { setup: false },
   { mode: 'colour', setup: true, format: 'text', placement: 'screen' },
   { name: 'HELLO2', mode: 'colour', fit: 'cover' },
+  { tone: 'auto', dither: 'floyd-steinberg', light: 'linear', format: 'text' },
+  { mode: 'colour', gamma: 1.6, contrast: 25, brightness: -10 },
+  { 'threshold-auto': true, format: 'text' },
+  { mode: 'colour', dither: 'search' },
 ];
 // The option sets whose preview is compared too.
 const previewSets = new Set([1, 6, 11]);

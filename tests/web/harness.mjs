@@ -62,7 +62,8 @@ export async function withBrowser(use, { allow = () => false } = {}) {
 // the dither and the mode first, since they decide which others act.
 const defaults = {
   mode: 'monochrome', dither: 'none', format: 'cat', fit: 'stretch', placement: 'window', resample: 'box',
-  colours: 'rules', threshold: 135, invert: false, optimise: false, name: '',
+  colours: 'rules', light: 'perceptual', 'threshold-auto': false, threshold: 135, invert: false, tone: false,
+  gamma: 1, contrast: 0, brightness: 0, optimise: false, name: '',
 };
 
 // An option set: the command line's long options and values ({mode:
@@ -71,6 +72,7 @@ export function cliArgs(set) {
   const args = [];
   for (const [key, value] of Object.entries(set)) {
     if (key === 'setup') args.push(value ? '--setup' : '--no-setup');
+    else if (key === 'threshold-auto') args.push('--threshold', 'auto');  // the page's own checkbox
     else if (value === true) args.push(`--${key}`);
     else args.push(`--${key}`, String(value));
   }
@@ -147,13 +149,13 @@ export class PageDriver {
       const change = controls.find(({ key, type, value, checked, enabled }) => {
         if (!enabled || !(key in wanted)) return false;
         if (type === 'radio') return value === String(wanted[key]) && !checked;
-        if (type === 'checkbox') return checked !== wanted[key];
+        if (type === 'checkbox') return checked !== Boolean(wanted[key]);
         return value !== String(wanted[key]);
       });
       if (!change) break;
       const { key, id, type } = change;
       if (type === 'radio') await p.check(`input[name=${key}][value="${wanted[key]}"]`);
-      else if (type === 'checkbox') await p.setChecked(`#${id}`, wanted[key]);
+      else if (type === 'checkbox') await p.setChecked(`#${id}`, Boolean(wanted[key]));
       else if (type.startsWith('select')) await p.selectOption(`#${id}`, String(wanted[key]));
       else await p.fill(`#${id}`, String(wanted[key]));
     }
