@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "options/number_option.h"
 #include "output/calculator_output.h"
 #include "program_name.h"
 
@@ -159,9 +160,9 @@ void addOptions(CLI::App& app, Options& o) {
         ->type_name("N")
         ->check(CLI::PositiveNumber);
     app.add_option("--decode-limit", o.limits.seconds,
-                   "seconds one picture may take to decode (default: 2 and 0.05 a megapixel)")
+                   "processor seconds one picture may take to decode (default: 2 and 0.05 a megapixel)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->transform(Seconds(kMaxDecodeSeconds));
     app.set_version_flag("--version", std::string(kProgram) + " " TAVORIN_VERSION);
     app.add_option("IMAGE", o.images, "picture files (BMP, PNG, JPEG, GIF, TIFF, WebP, PNM)")->required();
 }
