@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "colour_space.h"
-#include "load_picture.h"
+#include "image/load_picture.h"
 #include "optimise.h"
 #include "perceptual_error.h"
 #include "program.h"

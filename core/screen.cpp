@@ -128,12 +128,14 @@ void renderScreen(const Picture& picture, const PixelArea& content, const Screen
     if (cells.x1 > cells.x2 || cells.y1 > cells.y2) return;
     const bool colour = options.mode == DisplayMode::Colour;
 
-    if (options.dither != Dither::None) {
-        diffuse(*samples, cells, options, grid);
-    } else if (colour && options.colours == ColourMatch::Nearest) {
-        for (int x = cells.x1; x <= cells.x2; ++x)
-            for (int y = cells.y1; y <= cells.y2; ++y)
-                grid[x][y] = nearestOklabColour(model(DisplayMode::Colour, Light::Perceptual).pixelValue(sampleAt(*samples, x, y)));
+    if (!rulesDecide(options)) {
+        if (options.dither != Dither::None)
+            diffuse(*samples, cells, options, grid);
+        else
+            for (int x = cells.x1; x <= cells.x2; ++x)
+                for (int y = cells.y1; y <= cells.y2; ++y)
+                    grid[x][y] = nearestOklabColour(
+                        model(DisplayMode::Colour, Light::Perceptual).pixelValue(sampleAt(*samples, x, y)));
     } else {
         auto classified = std::make_unique<ScreenGrid>(grid);
         const std::int32_t limit = options.automaticThreshold ? automaticThreshold(shown, content) : options.threshold;

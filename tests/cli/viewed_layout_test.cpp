@@ -136,9 +136,8 @@ Bytes oriented(const std::string& format, int o) {
 
 std::unique_ptr<Picture> load(const Bytes& file, Orientation orientation = Orientation::Apply) {
     auto picture = std::make_unique<Picture>();
-    const Expected<Loaded> loaded =
-        loadPicture(file.data(), file.size(), LoadRequest{Resample::Nearest, Fit::Stretch, orientation}, *picture);
-    EXPECT_TRUE(loaded) << describe(loaded.failure());
+    const auto loaded = loadPicture(file.data(), file.size(), {Resample::Nearest, Fit::Stretch, orientation}, *picture);
+    EXPECT_TRUE(loaded) << (loaded ? "" : describe(loaded.failure()));
     return picture;
 }
 

@@ -260,7 +260,7 @@ struct ScreenOptions {
     std::int32_t threshold = DARK_LIMIT;
     bool invert = false;                        // Monochrome: blue where the picture is light
     ColourMatch colours = ColourMatch::Rules;   // Colour mode
-    Dither dither = Dither::None;               // implies Nearest in Colour mode
+    Dither dither = Dither::None;               // to the nearest colours: see rulesDecide
     Light light = Light::Perceptual;            // what dithering diffuses
     Tone tone;                                  // applied to the content first
     bool automaticThreshold = false;            // threshold from automaticThreshold()
