@@ -1,6 +1,7 @@
 # Tavorin: the README's commands.
 #   make run      build tavorin-convert alone, convert the bundled sample in both modes into out/
 #   make package  the Debian package of tavorin-convert and the zip of Tavorin.exe
+#   make web      the page, build/web/tavorin.html (the core in WebAssembly)
 #   make test     install what is missing, build everything, run every test
 #   make gui      start the Windows program under Wine on this display
 #   make bench    build and run the benchmarks
@@ -15,10 +16,11 @@ SAMPLE := examples/sample.bmp
 NATIVE := build/native
 CONVERT := build/convert
 WINDOWS := build/windows
+WEB := build/web
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-.PHONY: run package test gui bench fuzz deps deps-convert deps-core deps-package native convert windows sanitize fuzzers clean
+.PHONY: run package test gui bench fuzz deps deps-convert deps-core deps-package deps-web native convert windows web sanitize fuzzers clean
 
 # Configures a preset quietly; its whole output is shown when it fails.
 configure = @out=$$(cmake --preset $(1) 2>&1) || { printf '%s\n' "$$out" >&2; exit 1; }
@@ -35,6 +37,9 @@ deps-core:
 deps-package:
 	@scripts/install-deps.sh package
 
+deps-web:
+	@scripts/install-deps.sh web
+
 # The native preset names the Windows and fuzz trees by their place in the
 # checkout; the tests that run their programs rebuild them first.
 native:
@@ -44,6 +49,12 @@ native:
 windows:
 	$(call configure,windows)
 	@cmake --build $(WINDOWS) -j $(JOBS)
+
+# The page: the core built by emscripten, the page written around it.
+web: deps-web
+	$(call configure,web)
+	@cmake --build $(WEB) -j $(JOBS)
+	@echo "The page: $(WEB)/tavorin.html"
 
 sanitize:
 	$(call configure,sanitize)
@@ -73,7 +84,7 @@ run: deps-convert convert
 # The Windows zip needs the mingw-w64 tool chain; without it the Debian
 # package is still made and the zip is reported skipped.
 MINGW_CXX := i686-w64-mingw32-g++
-package: deps-package native
+package: deps-package web native
 	@set -o pipefail; cpack --config $(NATIVE)/CPackConfig.cmake | sed -n 's/^CPack: - package: \(.*\) generated\./Debian package: \1/p'
 	@set -o pipefail; if command -v $(MINGW_CXX) >/dev/null; then \
 	  $(MAKE) --no-print-directory windows && \
@@ -83,7 +94,7 @@ package: deps-package native
 	       "(scripts/install-deps.sh windows installs it)"; \
 	fi
 
-test: deps windows fuzzers sanitize native
+test: deps windows web fuzzers sanitize native
 	@echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -LE 'e2e|fuzz'
 	@echo "== all tests"
@@ -92,7 +103,7 @@ test: deps windows fuzzers sanitize native
 gui: deps windows
 	@wine $(WINDOWS)/ui/Tavorin.exe
 
-bench: deps windows native
+bench: deps windows web native
 	$(call configure,bench)
 	@cmake --build build/bench -j $(JOBS)
 	@bench/run-all

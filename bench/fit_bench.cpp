@@ -77,6 +77,21 @@ bool nearTwoTone(const Picture& picture) {
     return middle < static_cast<int>(picture.size()) / 3;
 }
 
+// A bound under every screen's error: a blurred screen's lightness lies
+// between its darkest and lightest colour's, so a blurred target beyond them
+// is at least that far off (Oklab's lightness alone, in Colour).
+double errorFloor(const ErrorModel& model, const LightMap& target) {
+    const LightMap blurred = model.blurredDifference(target, LightMap(kMapCells, LightValue{0, 0, 0}));
+    float low = 1, high = 0;
+    for (ColourCode c = kBlank; c < (model.channels() == 3 ? 4 : 2); ++c) {
+        low = std::min(low, model.cellValue(c)[0]);
+        high = std::max(high, model.cellValue(c)[0]);
+    }
+    LightMap beyond(kMapCells, LightValue{0, 0, 0});
+    for (std::size_t i = 0; i < kMapCells; ++i) beyond[i][0] = std::max({0.0f, low - blurred[i][0], blurred[i][0] - high});
+    return model.errorFromSum(model.sumOfSquares(beyond));
+}
+
 std::vector<double> searchMs;
 
 struct Searched {
@@ -277,7 +292,8 @@ int main(int argc, char** argv) {
             const char* modeName = colour ? "colour" : "monochrome";
             const ErrorModel model(mode, Light::Perceptual);
             const LightMap target = model.targetMap(*picture, Placement::Screen);
-            std::printf("\n%s, %s%s\n", name.c_str(), modeName, twoTone ? " (near two-tone)" : "");
+            std::printf("\n%s, %s%s: no screen's error is below %.4f (tones lighter or darker than its colours)\n",
+                        name.c_str(), modeName, twoTone ? " (near two-tone)" : "", errorFloor(model, target));
 
             // The fixed option sets, each plain and optimised.
             Curve curve{name, {}, {}};

@@ -1,6 +1,7 @@
 # What `cmake --install` installs beside the programs, and the packages
 # `make package` builds with CPack: on Linux a Debian package of
-# tavorin-convert, in the Windows build a zip of Tavorin.exe.
+# tavorin-convert and the page, in the Windows build a zip of Tavorin.exe
+# and the page.
 
 set(CPACK_PACKAGE_NAME tavorin)
 set(CPACK_PACKAGE_VENDOR "the Tavorin team")
@@ -9,6 +10,17 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture to Casio GRAPH 65 drawing program
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(tavorin_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavorin)
+
+# The page, from the WebAssembly tree: beside Tavorin.exe in the zip, in
+# /usr/share/tavorin in the Debian package. make package and make test build
+# it first.
+if(TAVORIN_WEB_BUILD)
+  if(WIN32)
+    install(FILES ${TAVORIN_WEB_BUILD}/tavorin.html DESTINATION . COMPONENT windows)
+  else()
+    install(FILES ${TAVORIN_WEB_BUILD}/tavorin.html DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/tavorin COMPONENT convert)
+  endif()
+endif()
 
 if(WIN32)
   # Windows users get a short guide of their own (French and English, UTF-8

@@ -39,12 +39,12 @@ constexpr int kMaxLine = kScreenColumns;
 // of one direction alone tell them apart: a dither mixes along a row and
 // along a column; lines of one colour do not mix along themselves. The
 // search adds their errors to the perceptual one, weighted by up to
-// kTexture (chosen by looking at the benchmark's sheets: at 4,000 bytes in
-// Colour it turns stripes into areas). Where a size allows dithering, the
-// term only costs error, so its weight fades from kTexture at half a byte a
-// cell to nothing at a byte and a half.
-constexpr double kTexture = 0.5;
-constexpr double kTextureFullBytes = 0.5, kTextureNoBytes = 1.5;
+// kTexture (chosen by looking at the benchmark's sheets: at 4,000 and 8,000
+// bytes in Colour it turns most stripes into areas). Where a size allows
+// dithering, the term only costs error, so its weight fades from kTexture
+// at three quarters of a byte a cell to nothing at a byte and a half.
+constexpr double kTexture = 1.0;
+constexpr double kTextureFullBytes = 0.75, kTextureNoBytes = 1.5;
 
 std::size_t numberBytes(int n) {
     TokenLine line;

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing Tavorin need.
 # As root it installs what is missing; otherwise it prints the command to run.
-#   scripts/install-deps.sh [convert|core|package|windows|all]
+#   scripts/install-deps.sh [convert|core|package|windows|web|all]
 # convert is what building tavorin-convert alone needs (make run); core adds
-# the native tests and benchmarks.
+# the native tests and benchmarks; web the page (make web) and its browser
+# tests, whose npm packages (tests/web) are installed from the committed
+# package-lock.json.
 set -eu
 
 what=${1:-all}
@@ -18,14 +20,20 @@ packaging="dpkg-dev file"
 checks="lintian man-db"
 windows="g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-apps
          netpbm clang libclang-rt-14-dev"
+# The page: emscripten (whose JavaScript optimiser needs acorn) and, for its
+# tests, Node, npm and the system's Chromium (the tests download no browser).
+web="emscripten node-acorn nodejs chromium"
+# npm comes with some builds of nodejs; Debian's has it apart.
+command -v npm >/dev/null 2>&1 || web="$web npm"
 
 case "$what" in
   convert) want="$convert" ;;
   core) want="$core" ;;
-  package) want="$core $packaging" ;;
+  package) want="$core $packaging $web" ;;
   windows) want="$windows" ;;
-  all) want="$core $packaging $checks $windows" ;;
-  *) echo "usage: $0 [convert|core|package|windows|all]" >&2; exit 2 ;;
+  web) want="$web" ;;
+  all) want="$core $packaging $checks $windows $web" ;;
+  *) echo "usage: $0 [convert|core|package|windows|web|all]" >&2; exit 2 ;;
 esac
 
 needs_i386=no
@@ -37,7 +45,21 @@ for p in $want; do
   fi
 done
 
-[ -z "$missing" ] && exit 0
+# The npm packages of the browser tests, at the versions of the lock file:
+# installed again only when that file changed.
+npm_packages() {
+  case "$what" in web|all) ;; *) return 0 ;; esac
+  dir=$(dirname "$0")/../tests/web
+  stamp=$dir/node_modules/.tavorin-installed-lock
+  cmp -s "$dir/package-lock.json" "$stamp" 2>/dev/null && return 0
+  echo "Installing the npm packages of tests/web" >&2
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) && cp "$dir/package-lock.json" "$stamp"
+}
+
+if [ -z "$missing" ]; then
+  npm_packages
+  exit 0
+fi
 
 if [ "$(id -u)" != 0 ]; then
   echo "Missing packages:$missing" >&2
@@ -56,3 +78,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends $missing >/dev/null
+npm_packages

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "image/library_phrases.h"
 #include "image/unused_text.h"
@@ -79,31 +80,6 @@ void dropUnusedBmpAlpha(Magick::Image& image) {
         if (!row) return;
         for (unsigned long x = 0; x < w; ++x)
             if (row[x].opacity != TransparentOpacity) return;
-    }
-    image.matte(false);
-}
-
-// Composes the picture onto white in place, row by row, so that a large
-// picture needs no second full-size copy.
-void composeOnWhite(Magick::Image& image) {
-    if (!image.matte()) return;
-    image.modifyImage();
-    const unsigned long w = image.columns(), h = image.rows();
-    for (unsigned long y = 0; y < h; ++y) {
-        Magick::PixelPacket* row = image.getPixels(0, static_cast<long>(y), w, 1);
-        if (!row) throw std::runtime_error("cannot compose the transparent pixels");
-        for (unsigned long x = 0; x < w; ++x) {
-            Magick::PixelPacket& p = row[x];
-            const double t = static_cast<double>(p.opacity) / MaxRGB;  // 1 = transparent
-            auto over = [t](Magick::Quantum c) {
-                return static_cast<Magick::Quantum>(c * (1.0 - t) + MaxRGB * t + 0.5);
-            };
-            p.red = over(p.red);
-            p.green = over(p.green);
-            p.blue = over(p.blue);
-            p.opacity = OpaqueOpacity;
-        }
-        image.syncPixels();
     }
     image.matte(false);
 }
@@ -249,36 +225,28 @@ void limitDecoderThreads() { MagickLib::SetMagickResourceLimit(MagickLib::Thread
 
 namespace {
 
-// The one resampling of a decoded picture into the frame, with its fit:
-// Cover first crops the part that is seen, Contain scales to a smaller
-// frame and leaves the margins white. Sets where the picture lies.
-bool resampleIntoFrame(Magick::Image& image, const LoadRequest& request, Picture& picture, PixelArea& content) {
-    const FitPlan plan = planFit(request.fit, image.columns(), image.rows());
-    const PixelArea& frame = plan.frame;
-    if (plan.source.width != static_cast<int>(image.columns()) ||
-        plan.source.height != static_cast<int>(image.rows()))
-        image.crop(Magick::Geometry(plan.source.width, plan.source.height, plan.source.x, plan.source.y));
-    if (static_cast<int>(image.columns()) != frame.width || static_cast<int>(image.rows()) != frame.height) {
-        Magick::Geometry target(frame.width, frame.height);
-        target.aspect(true);
-        if (request.resample == Resample::Nearest) {
-            image.sample(target);
-        } else {
-            image.filterType(Magick::BoxFilter);
-            image.resize(target);
+// The decoded picture into the frame by the core's resampling, which
+// composes it onto white; the page does the same with the browser's pixels.
+// Row by row, so that a large picture needs no second full-size copy. Sets
+// where the picture lies.
+bool resampleIntoFrame(const Magick::Image& image, const LoadRequest& request, Picture& picture, PixelArea& content) {
+    const unsigned long w = image.columns(), h = image.rows();
+    const bool matte = image.matte();
+    FrameBuilder frame(w, h, request.fit, request.resample);
+    std::vector<std::uint8_t> rgba(4 * w);
+    for (unsigned long y = 0; y < h; ++y) {
+        const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<long>(y), w, 1);
+        if (!row) return false;
+        for (unsigned long x = 0; x < w; ++x) {
+            const Magick::PixelPacket& p = row[x];
+            rgba[4 * x] = ScaleQuantumToChar(p.red);
+            rgba[4 * x + 1] = ScaleQuantumToChar(p.green);
+            rgba[4 * x + 2] = ScaleQuantumToChar(p.blue);
+            rgba[4 * x + 3] = matte ? 255 - ScaleQuantumToChar(p.opacity) : 255;  // opacity 0 is opaque
         }
+        frame.addRow(rgba.data());
     }
-
-    const Magick::PixelPacket* pixels = image.getConstPixels(0, 0, frame.width, frame.height);
-    if (!pixels) return false;
-    picture.fill(kPaper);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const Magick::PixelPacket& p = pixels[y * frame.width + x];
-            picture[(frame.y + y) * kPictureWidth + frame.x + x] = {
-                ScaleQuantumToChar(p.red), ScaleQuantumToChar(p.green), ScaleQuantumToChar(p.blue)};
-        }
-    content = frame;
+    content = frame.finish(picture);
     return true;
 }
 
@@ -305,7 +273,6 @@ Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const
 
         if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
         if (image.matte() && std::strcmp(format.name, "BMP") == 0) dropUnusedBmpAlpha(image);
-        composeOnWhite(image);
 
         if (!resampleIntoFrame(image, request, picture, loaded.content)) return Failure{Kind::Damaged, "no pixels"};
     } catch (const Magick::Exception& e) {

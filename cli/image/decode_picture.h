@@ -7,12 +7,12 @@
 #include <string>
 
 #include "failure.h"
-#include "image/picture_format.h"
+#include "tavorin/picture_format.h"
 #include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
 
-enum class Resample { Box, Nearest };
+using tavorin::Resample;
 
 // Sides and areas past these are refused from the header, before any pixel
 // is decoded.

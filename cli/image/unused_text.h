@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/picture_format.h"
+#include "tavorin/picture_format.h"
 
 namespace tavorin::cli {
 

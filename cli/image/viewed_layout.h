@@ -11,7 +11,7 @@
 
 #include "failure.h"
 #include "image/decode_picture.h"
-#include "image/picture_format.h"
+#include "tavorin/picture_format.h"
 
 namespace tavorin::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/library_phrases.h"
-#include "image/picture_format.h"
+#include "tavorin/picture_format.h"
 
 namespace tavorin::cli {
 namespace {

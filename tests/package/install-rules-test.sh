@@ -1,6 +1,6 @@
 #!/bin/sh
-# `cmake --install` puts the converter, its manual page and the documents in
-# place, and nothing else (no test, no benchmark).
+# `cmake --install` puts the converter, its manual page, the page and the
+# documents in place, and nothing else (no test, no benchmark).
 #   install-rules-test.sh BUILD-DIR VERSION
 set -eu
 build=$1 version=$2
@@ -15,6 +15,7 @@ share/doc/tavorin/CHANGELOG.md
 share/doc/tavorin/LICENSE
 share/doc/tavorin/README.md
 share/man/man1/tavorin-convert.1.gz
+share/tavorin/tavorin.html
 LIST
 if ! diff -u "$tmp/expected" "$tmp/installed"; then
   echo "cmake --install installed other files than these (- expected, + installed)"

@@ -196,6 +196,42 @@ struct FitPlan {
 
 FitPlan planFit(Fit fit, unsigned long width, unsigned long height);
 
+enum class Resample {
+    Box,      // each frame pixel the average of the area it covers: thin dark lines stay as greys
+    Nearest,  // each frame pixel the one source pixel nearest its centre
+};
+
+// A decoded picture into the frame by its FitPlan: straight (not
+// premultiplied) RGBA rows, 8 bits a channel, top row first, each composed
+// onto white and then resampled, all in whole numbers. Rows are taken one
+// at a time, so a large picture needs no second copy. A picture of the
+// frame's size comes out pixel for pixel.
+class FrameBuilder {
+public:
+    FrameBuilder(unsigned long width, unsigned long height, Fit fit, Resample resample);
+
+    void addRow(const std::uint8_t* rgba);  // 4 * width bytes
+    void addRows(const std::uint8_t* rgba, unsigned long count);
+
+    // Once every row is given: the frame, its margins white; returns where
+    // the picture lies in it.
+    PixelArea finish(Picture& picture) const;
+
+    // A source pixel's part in a frame pixel, along one side.
+    struct Share {
+        int source, frame;
+        std::uint32_t weight;
+    };
+
+private:
+    unsigned long width_, height_, nextRow_ = 0;
+    FitPlan plan_;
+    std::vector<Share> columns_, rows_;
+    std::size_t nextShare_ = 0;
+    std::uint64_t area_;
+    std::vector<std::uint64_t> sums_, rowSums_;
+};
+
 // ---- Placing the frame on the screen -------------------------------------
 
 enum class Placement {

@@ -1,9 +1,9 @@
-#include "image/picture_format.h"
+#include "tavorin/picture_format.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace tavorin::cli {
+namespace tavorin {
 
 namespace {
 
@@ -192,4 +192,4 @@ PictureFormat sniffFormat(const std::uint8_t* data, std::size_t size) {
     return f;
 }
 
-}  // namespace tavorin::cli
+}  // namespace tavorin

@@ -1,13 +1,15 @@
-// What a file is, from its first bytes, and the size its header declares.
-// Files are handed to the decoder with their format named, so that nothing in
-// a file's name or contents can make the library run a delegate, follow a
-// path or pick a format we did not mean to read.
+// What a picture file is, from its first bytes, and the size its header
+// declares, read before anything is decoded. The command line hands files to
+// its decoder with their format named, so that nothing in a file's name or
+// contents can make the library run a delegate, follow a path or pick a
+// format we did not mean to read; the page refuses a picture too large to
+// decode in a tab.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace tavorin::cli {
+namespace tavorin {
 
 struct PictureFormat {
     const char* name = nullptr;  // the decoder's name for it; null: none we read
@@ -23,4 +25,4 @@ struct PictureFormat {
 
 PictureFormat sniffFormat(const std::uint8_t* data, std::size_t size);
 
-}  // namespace tavorin::cli
+}  // namespace tavorin

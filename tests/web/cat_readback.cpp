@@ -1,0 +1,38 @@
+// Reads a CAT file back with the test toolkit's reader and runs each
+// record's program on its model of the screen, for the browser tests: one
+// line a record, "NAME CELLS", CELLS the colour codes of the screen's rows
+// 1 to 63, columns 1 to 127 (8001 digits). Exit status 1 and the reason on
+// standard error when the file does not read or a program does not run.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "cat_reader.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: tavorin-cat-readback FILE.cat\n";
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const tavorin::test::CatFile file = tavorin::test::readCatFile(bytes);
+    if (!file) {
+        std::cerr << argv[1] << ": " << file.error << "\n";
+        return 1;
+    }
+    for (const tavorin::test::CatRecord& record : file.records) {
+        tavorin::ScreenGrid grid;
+        const tavorin::test::Run run = tavorin::test::runProgram(record.lines, grid);
+        if (!run.error.empty()) {
+            std::cerr << record.name << ": " << run.error << "\n";
+            return 1;
+        }
+        std::string cells;
+        for (int y = 1; y <= tavorin::kScreenRows; ++y)
+            for (int x = 1; x <= tavorin::kScreenColumns; ++x) cells += static_cast<char>('0' + grid[x][y]);
+        std::cout << record.name << ' ' << cells << '\n';
+    }
+    return 0;
+}
