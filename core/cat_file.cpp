@@ -125,4 +125,20 @@ void writeCatRecord(std::ostream& out, std::string_view name, const std::vector<
     writeCrLf(out, "%End");
 }
 
+std::string programNameForPicture(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = base.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0 && base != "..") base = base.substr(0, dot);
+    return programNameFrom(base);
+}
+
+std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name) {
+    std::vector<std::string> wanted;
+    wanted.reserve(pictures.size());
+    for (const std::string& picture : pictures)
+        wanted.push_back(name.empty() ? programNameForPicture(picture) : name);
+    return uniqueProgramNames(wanted);
+}
+
 }  // namespace tavorin

@@ -44,6 +44,8 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
                                                      std::to_string(converted.fit.storedSize) +
                                                      " bytes on the calculator"};
     converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
+    if (converted.program.statements == 0 && opt.format != ProgramFormat::PictureRecord)
+        report.warn(image, nothingDrawnWarning(opt.screen));
     return converted;
 }
 
@@ -80,6 +82,7 @@ Report::Written written(const std::string& image, const std::string& target, con
 
 std::string outputOf(const std::string& image, const Options& opt) {
     if (!opt.output.empty()) return opt.output;
+    if (image == "-") return "-";
     const auto slash = image.find_last_of('/');
     const auto dot = image.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
@@ -116,7 +119,8 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
     if (!publishProgram(opt, image, output, program.bytes, program.storedSize, false, plan,
                       opt.preview.empty() ? nullptr : &previewFile, report))
         return report;
-    Report::Written done = written(image, output, {}, opt, *converted);
+    Report::Written done =
+        written(image, output, opt.format == ProgramFormat::Cat ? name : std::string(), opt, *converted);
     done.preview = opt.preview;
     report.wrote(std::move(done));
     report.ok = true;

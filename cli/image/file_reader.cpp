@@ -26,6 +26,13 @@ std::string tooLarge(std::uint64_t bytes) {
 // type rather than waited on, and checks the type on the open file itself.
 Expected<int> openPictureFile(const std::string& path) {
     if (path.empty()) return unreadable("no file name given");
+    // Standard input, which the user chose to give the picture: a pipe is
+    // waited on and read to its end, as far as the limit.
+    if (path == "-") {
+        const int in = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (in < 0) return unreadable(std::strerror(errno));
+        return in;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return unreadable(std::strerror(errno));
     struct stat st {};

@@ -14,7 +14,7 @@ namespace tavorin::cli {
 inline constexpr std::uint64_t kMaxFileBytes = 256ULL << 20;
 
 // Opens `path` for reading (close-on-exec) and checks what it is: the
-// descriptor, which the caller closes.
+// descriptor, which the caller closes. "-" is standard input, of any kind.
 Expected<int> openPictureFile(const std::string& path);
 
 // Reads what is left of `fd` up to kMaxFileBytes. A file whose size the

@@ -32,8 +32,13 @@ constexpr Phrase kPhrases[] = {
     {"Unable to extend pixel cache", Kind::NeedsMemory, ""},
 };
 
+// Notes on what a file holds beside its pixels (colour profiles, text and
+// time chunks, unknown tags), which the decoder passes over and which leave
+// the picture as it is: nothing the user could act on.
 constexpr const char* kChatter[] = {
     "Extending attribute value text is deprecated",
+    "iCCP:", "sRGB:", "cHRM:", "tEXt:", "zTXt:", "iTXt:", "tIME:", "pHYs:", "eXIf:",
+    "Unknown field with tag", "ASCII value for tag", "Incorrect count for field",
 };
 
 // A count of 16 digits or more is a negative number read as unsigned, or

@@ -1,22 +1,8 @@
 #include "output/calculator_output.h"
 
-#include <filesystem>
-
 #include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
-
-std::string programNameForPicture(const std::string& path) {
-    return programNameFrom(std::filesystem::path(path).stem().string());
-}
-
-std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name) {
-    std::vector<std::string> wanted;
-    wanted.reserve(pictures.size());
-    for (const std::string& picture : pictures)
-        wanted.push_back(name.empty() ? programNameForPicture(picture) : name);
-    return uniqueProgramNames(wanted);
-}
 
 namespace {
 
@@ -40,6 +26,18 @@ std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<s
                                                             : "the GRAPH 65's practical ceiling of about ";
     return takes(storedSize, several) + ", more than " + where + std::to_string(ceiling) + " bytes" +
            (optimised ? "" : "; --optimise may make it smaller");
+}
+
+std::string nothingDrawnWarning(const ScreenOptions& screen) {
+    const bool rules = rulesDecide(screen);
+    std::string hint;
+    if (screen.mode == DisplayMode::Colour)
+        hint = rules ? "--threshold, or --mode monochrome --invert" : "--mode monochrome --invert";
+    else if (screen.invert)
+        hint = rules ? "--threshold, or leave out --invert" : "leaving out --invert";
+    else
+        hint = rules ? "--invert or --threshold" : "--invert";
+    return "the program draws nothing: every cell is blank (try " + hint + ")";
 }
 
 }  // namespace tavorin::cli

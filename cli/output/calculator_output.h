@@ -1,5 +1,5 @@
-// What tavorin-convert decides about the programs it writes: their names in
-// a CAT file and what their size on the calculator calls for.
+// What tavorin-convert decides about the programs it writes: what their size
+// on the calculator calls for (their names in a CAT file are the core's).
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "failure.h"
+#include "tavorin/tavorin.h"
 
 namespace tavorin::cli {
-
-// The default program name for a picture: made from its file name without
-// the folder and the extension.
-std::string programNameForPicture(const std::string& path);
-
-// The names of an album's records, in the pictures' order: each made from
-// its picture's file name, or all from name when one is given; made unique.
-std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name);
 
 // A program of up to about this many bytes fits on an otherwise empty GRAPH 65;
 // the models of 32 KiB hold about half as much.
@@ -30,5 +23,10 @@ inline constexpr std::uint64_t kSmallModelCeiling = 30000;
 std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize, bool several);
 std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
                                        bool optimised, bool several, std::uint64_t ceiling = kPracticalCeiling);
+
+// The warning for a program that draws nothing (a white logo on a clear
+// background, a screenshot all light), with the options that may make the
+// picture show under the options given.
+std::string nothingDrawnWarning(const ScreenOptions& screen);
 
 }  // namespace tavorin::cli

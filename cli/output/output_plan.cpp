@@ -39,6 +39,12 @@ std::vector<std::string> identify(const std::string& path) {
     return keys;
 }
 
+// A picture's keys: "-" is standard input (and the file it is open on, which
+// no output may then be).
+std::vector<std::string> identifyPicture(const std::string& picture) {
+    return picture == "-" ? streamKeys(0) : identify(picture);
+}
+
 // The picture that one of the keys names in `owners`, or null.
 const std::string* owner(const std::vector<std::string>& keys,
                          const std::unordered_map<std::string, std::string>& owners) {
@@ -71,14 +77,14 @@ Failure cannotWrite(const std::string& path, const std::string& why) {
 
 OutputPlan::OutputPlan(const std::vector<std::string>& pictures, bool force) : force_(force) {
     for (const std::string& picture : pictures)
-        for (const std::string& key : identify(picture)) pictures_.emplace(key, picture);
+        for (const std::string& key : identifyPicture(picture)) pictures_.emplace(key, picture);
 }
 
 std::optional<Failure> OutputPlan::check(const std::string& picture, const std::string& role,
                                          const std::string& path, bool named, const Identity& identity,
                                          const Identity* program) const {
     const std::string what = role + " " + path;
-    if (meet(identity, identify(picture))) return refused(what + " is the picture itself");
+    if (meet(identity, identifyPicture(picture))) return refused(what + " is the picture itself");
     if (owner(identity, pictures_)) return refused(what + " is one of the pictures to convert");
     if (program && meet(identity, *program)) return refused(what + " is the program file");
     if (const std::string* other = owner(identity, claimed_)) return refused(what + " is also the output of " + *other);

@@ -9,8 +9,11 @@ namespace tavorin::cli {
 
 namespace {
 
+// A picture as messages name it: "-" is standard input.
+std::string pictureName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
+
 std::string about(const std::string& file, const std::string& what) {
-    return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : file) + ": " + what);
+    return oneLine(std::string(kProgram) + ": " + (file.empty() ? "''" : pictureName(file)) + ": " + what);
 }
 
 const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "colour" : "monochrome"; }
@@ -18,7 +21,7 @@ const char* modeName(DisplayMode mode) { return mode == DisplayMode::Colour ? "c
 // "image.bmp -> image.txt: colour, 133 statements, 3103 bytes, 2466 bytes on the calculator";
 // a picture record gives its memory, "colour, Picture1, 9057 bytes, ...".
 std::string summary(const Report::Written& w) {
-    std::string line = w.picture + " -> " + (w.target == "-" ? "(standard output)" : w.target);
+    std::string line = pictureName(w.picture) + " -> " + (w.target == "-" ? "(standard output)" : w.target);
     if (!w.name.empty()) line += " (" + w.name + ")";
     const std::string content = w.pictureMemory ? "Picture" + std::to_string(w.pictureMemory)
                                                 : std::to_string(w.statements) +

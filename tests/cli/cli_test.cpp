@@ -125,6 +125,138 @@ TEST_F(Convert, StandardOutputAndQuiet) {
     EXPECT_EQ(toFile.err, "");
 }
 
+// Runs tavorin-convert with args in dir through the shell, which gives it
+// `command` before it (a pipe into its standard input) or wraps it.
+test::Finished convertThrough(const fs::path& dir, const std::string& shell, const std::vector<std::string>& args) {
+    test::ChildSpec spec;
+    spec.argv = {"sh", "-c", shell, "sh", TAVORIN_CONVERT};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = dir;
+    return test::run(spec);
+}
+
+// "-" reads the picture from standard input and writes to standard output;
+// the output's name chooses the format unless --format does.
+TEST_F(Convert, StandardInputAndTheOutputsNameChooseWhereAndWhat) {
+    const std::string s = TAVORIN_SAMPLE;
+    const std::string text = convert(dir, {"-q", "-o", "-", s}).out, cat = convert(dir, {"-q", "--format", "cat", "-o", "-", s}).out;
+    ASSERT_EQ(cat.rfind("%Header Record\r\n", 0), 0u);
+    const std::string fromStdin = "exec \"$@\" < '" + s + "'";
+    const test::Finished piped = convertThrough(dir, fromStdin, {"-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, text);
+    EXPECT_EQ(piped.err.rfind("(standard input) -> (standard output): monochrome, ", 0), 0u) << piped.err;
+    // A CAT file's default name is then PICTURE.
+    const test::Finished named = convertThrough(dir, fromStdin, {"-q", "--format", "cat", "-"});
+    EXPECT_EQ(test::readCatFile(named.out).records.at(0).name, "PICTURE");
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-o", at("photo.cat").string(), s}, cat},
+        {{"-o", at("PHOTO.CAT").string(), s}, cat},
+        {{"-o", at("photo.txt").string(), s}, text},
+        {{"-o", at("photo.cat").string(), "--format", "text", s}, text},
+    };
+    for (const auto& [args, want] : cases) {
+        std::vector<std::string> all = {"-q", "-f"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_EQ(convert(dir, all).status, 0) << ::testing::PrintToString(args);
+        std::string wrote = slurp(args[1]);
+        // The CAT record's name comes from the output's picture, the sample.
+        EXPECT_EQ(wrote, want) << ::testing::PrintToString(args);
+    }
+    // Several pictures into one .cat output make an album without --format.
+    const test::Finished album = convert(dir, {"-q", "-o", at("album.cat").string(), s, s});
+    ASSERT_EQ(album.status, 0) << album.err;
+    EXPECT_EQ(test::readCatFile(slurp(at("album.cat"))).records.size(), 2u);
+}
+
+// A picture that draws nothing converts, with one warning line that says so
+// and what may help under the options given.
+TEST_F(Convert, AnEmptyProgramWarnsWithWhatMayHelp) {
+    auto white = std::make_unique<Picture>();
+    white->fill(Rgb{255, 255, 255});
+    writeImage(*white, at("white.bmp"), "BMP3");
+    const std::string w = at("white.bmp").string(), out = at("white.txt").string();
+    const std::string lead = "tavorin-convert: " + w + ": warning: the program draws nothing: every cell is blank (try ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "--invert or --threshold)"},
+        {{"-m", "colour"}, "--threshold, or --mode monochrome --invert)"},
+        {{"--dither", "atkinson"}, "--invert)"},
+    };
+    for (const auto& [options, hint] : cases) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-f", w});
+        const test::Finished r = convert(dir, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errLines().size(), 2u) << r.err;
+        EXPECT_EQ(r.err.rfind(lead + hint + "\n", 0), 0u) << r.err;
+        EXPECT_EQ(slurp(out), "");
+    }
+    EXPECT_EQ(convert(dir, {"-q", "-f", w}).err, "");
+}
+
+// A run of several pictures ends with a tally on standard error that names
+// the refused pictures again, when there are few.
+TEST_F(Convert, ARunOfSeveralPicturesEndsWithATally) {
+    put(at("bad.png"), "not a picture");
+    std::vector<std::string> args = {"-f", TAVORIN_SAMPLE, at("bad.png").string()};
+    test::Finished r = convert(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errLines().back(), "2 pictures: 1 converted, 1 refused: " + at("bad.png").string());
+    for (int i = 0; i < 10; ++i) args.push_back(at("missing" + std::to_string(i) + ".bmp").string());
+    r = convert(dir, args);
+    EXPECT_EQ(r.errLines().back(), "12 pictures: 1 converted, 11 refused (see above)");
+    args.insert(args.begin(), "-q");
+    EXPECT_EQ(convert(dir, args).errLines().size(), 11u);
+    // One picture needs none.
+    EXPECT_EQ(convert(dir, {"-f", TAVORIN_SAMPLE}).errLines().size(), 1u);
+}
+
+// On a terminal a long run shows a progress bar, redrawn in place and erased
+// before every other line; elsewhere, and under -q, never.
+TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
+    std::vector<std::string> args = {"-f", "-j", "1", "-"};
+    for (int i = 0; i < 4; ++i) {
+        fs::copy_file(TAVORIN_SAMPLE, at("p" + std::to_string(i) + ".bmp"));
+        args.push_back("p" + std::to_string(i) + ".bmp");
+    }
+    // The picture on standard input arrives after a second and a half, so
+    // the run lasts longer than the bar waits.
+    const std::string slowInput = "(sleep 1.5; cat '" + std::string(TAVORIN_SAMPLE) + "') | ";
+    const test::Finished plain = convertThrough(dir, slowInput + "\"$@\" > /dev/null", args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find_first_of("\r\x1b"), std::string::npos) << plain.err;
+
+    // script(1) gives the converter a terminal for its standard error.
+    const auto onTerminal = [&](const std::vector<std::string>& options) {
+        std::string command = slowInput + "'" TAVORIN_CONVERT "'";
+        for (const std::string& a : options) command += " '" + a + "'";
+        return convertThrough(dir, "exec script -qfec \"$2\" /dev/null", {command + " 2>&1 > /dev/null"});
+    };
+    const test::Finished tty = onTerminal(args);
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    std::string shown = tty.out;  // the terminal turns each line end into CR LF
+    for (std::size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;) shown.replace(at, 2, "\n");
+    std::size_t bars = 0;
+    for (std::size_t at = 0; (at = shown.find('\r', at)) != std::string::npos;) {
+        const std::size_t end = shown.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos) << shown;
+        const std::string bar = shown.substr(at + 1, end - at - 1);
+        if (!bar.empty()) {
+            ++bars;
+            EXPECT_NE(bar.find("/5 "), std::string::npos) << bar;
+            EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+            EXPECT_LT(bar.size(), 80u) << bar;
+        }
+        shown.erase(at, end + 3 - at);
+    }
+    EXPECT_GE(bars, 1u) << tty.out;
+    // Without the bar, the lines are those printed elsewhere.
+    EXPECT_EQ(shown, plain.err);
+    args.insert(args.begin(), "-q");
+    EXPECT_EQ(onTerminal(args).out, "");
+}
+
 TEST_F(Convert, ExistingOutputNeedsForce) {
     put(at("out.txt"), "keep me");
     const test::Finished refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});
@@ -170,24 +302,65 @@ TEST_F(Convert, NotAPictureAndUnwritableOutput) {
                                 target + ": No such file or directory\n");
 }
 
-TEST_F(Convert, UsageErrorsExitTwoWithUsageOnStandardError) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--mode", "sepia", TAVORIN_SAMPLE},
-        {"--resample", "bicubic", TAVORIN_SAMPLE},
-        {"--no-such-option", TAVORIN_SAMPLE},
-        {"-o", "x.txt", TAVORIN_SAMPLE, TAVORIN_SAMPLE},
-        {"-p", "x.png", TAVORIN_SAMPLE, TAVORIN_SAMPLE},
+// A usage error: status 2, nothing written, and one line on standard error
+// that gives the reason and the hint.
+void expectUsageError(const test::Finished& r, const std::string& reason, const std::string& what) {
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(r.err.rfind("tavorin-convert: ", 0), 0u) << what << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << what << ": " << r.err;
+    const std::string hint = " (try --help)\n";
+    EXPECT_TRUE(r.err.size() > hint.size() && r.err.substr(r.err.size() - hint.size()) == hint) << what << r.err;
+}
+
+TEST_F(Convert, UsageErrorsAreOneLineWithAHint) {
+    put(at("-x.bmp"), slurp(TAVORIN_SAMPLE));
+    const std::string s = TAVORIN_SAMPLE;
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no IMAGE given"},
+        {{"--mode", "mono", s}, "--mode: 'mono' is not one of monochrome, colour (try"},
+        {{"--mode", "colur", s}, "'colur' is not one of monochrome, colour; did you mean 'colour'?"},
+        {{"--resample", "bicubic", s}, "--resample: 'bicubic' is not one of box, nearest"},
+        {{"--versoin"}, "unknown option '--versoin'; did you mean '--version'?"},
+        {{"--optimize-size", s}, "unknown option '--optimize-size'"},
+        {{"-x.bmp"}, "unknown option '-x.bmp'; to convert the file of that name, put -- before it"},
+        {{"-m"}, "--mode needs a value"},
+        // Numbers are plain decimal, with one wording for every option.
+        {{"-j", "0", s}, "--jobs: must be at least 1, not 0"},
+        {{"--jobs", "99999999999999999999999", s}, "--jobs: must be at most 4294967295"},
+        {{"--threshold", "abc", s}, "--threshold: 'abc' is not a whole number"},
+        {{"--threshold", "0x10", s}, "'0x10' is not a whole number"},
+        {{"--max-size", "1e5", s}, "--max-size: '1e5' is not a whole number"},
+        {{"--decode-limit", "1e3", s}, "--decode-limit: '1e3' is not a number"},
+        {{"--decode-limit", "0", s}, "--decode-limit: must be more than 0, not 0"},
+        {{"--decode-limit", "inf", s}, "'inf' is not a number"},
+        {{"-o", "x.txt", s, s}, "--output takes one IMAGE only"},
+        {{"-p", "x.png", s, s}, "--preview takes one IMAGE only"},
+        {{"-p", "x.jpg", s}, "--preview: 'x.jpg' does not end in .png"},
+        {{"-", "-"}, "- (standard input) can be given only once"},
     };
-    for (const auto& args : cases) {
-        const test::Finished r = convert(dir, args);
-        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << ::testing::PrintToString(args);
-        EXPECT_EQ(r.out, "");
-    }
+    for (const auto& [args, reason] : cases) expectUsageError(convert(dir, args), reason, ::testing::PrintToString(args));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // -- ends the options: a file whose name starts with a dash converts.
+    const test::Finished dashed = convert(dir, {"-q", "--", "-x.bmp"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(slurp(at("-x.txt")), convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE}).out);
+
     const test::Finished help = convert(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tavorin-convert"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("Usage: tavorin-convert [OPTION]... IMAGE...\n", 0), 0u);
+    // Within 80 columns, in groups.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+    std::size_t previous = 0;
+    for (const char* group : {"\nOutput:\n", "\nPicture:\n", "\nPhoto:\n", "\nCalculator:\n", "\nBatch:\n"}) {
+        const std::size_t at = help.out.find(group);
+        EXPECT_NE(at, std::string::npos) << group;
+        EXPECT_GT(at, previous) << group;
+        previous = at;
+    }
     const test::Finished version = convert(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tavorin-convert " TAVORIN_VERSION "\n");
@@ -372,10 +545,7 @@ TEST_F(Convert, PictureOptionsThatCannotActAreUsageErrors) {
     for (auto args : cases) {
         const std::string what = ::testing::PrintToString(args);
         args.insert(args.end(), {"-o", at("x.txt").string(), "-p", at("x.png").string(), TAVORIN_SAMPLE});
-        const test::Finished r = convert(dir, args);
-        EXPECT_EQ(r.status, 2) << what;
-        EXPECT_EQ(r.err.rfind("tavorin-convert: ", 0), 0u) << what << r.err;
-        EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << what;
+        expectUsageError(convert(dir, args), "", what);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0) << what;
     }
 }
@@ -701,7 +871,8 @@ TEST_F(Convert, CatFileNameProgramNameAndSummary) {
     ASSERT_TRUE(file) << file.error;
     EXPECT_EQ(file.records.at(0).name, "MYHOUSE1");
     const std::size_t statements = file.records[0].lines.size() - kSetupLines.size();
-    EXPECT_EQ(r.err, at("my house-1.bmp").string() + " -> " + at("my house-1.cat").string() + ": monochrome, " +
+    // The summary names the program.
+    EXPECT_EQ(r.err, at("my house-1.bmp").string() + " -> " + at("my house-1.cat").string() + " (MYHOUSE1): monochrome, " +
                          std::to_string(statements) + " statements, " + std::to_string(bytes.size()) + " bytes, " +
                          std::to_string(test::storedSize(file.records[0].lines)) + " bytes on the calculator\n");
 
@@ -759,9 +930,9 @@ TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
         ASSERT_TRUE(own) << own.error;
         EXPECT_EQ(joinLines(own.records.at(0).lines), joinLines(file.records[i].lines)) << names[i];
         summaries += images[i] + " -> " + album + " (" + names[i] + "): " +
-                     single.err.substr(single.err.find(": ") + 2);
+                     single.err.substr(single.err.find("): ") + 3);
     }
-    EXPECT_EQ(r.err, summaries);
+    EXPECT_EQ(r.err, summaries + "3 pictures: 3 converted, 0 refused\n");
 
     args = {"-q", "--format", "cat", "--name", "PIC", "-o", "-"};
     args.insert(args.end(), images.begin(), images.end());
@@ -785,7 +956,9 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "tavorin-convert: " + at("bad.png").string() + ": not an image the decoder knows\n" +
                               "tavorin-convert: " + at("missing.bmp").string() + ": No such file or directory\n" +
-                              "tavorin-convert: " + album + ": not written: 2 of 3 pictures failed\n");
+                              "tavorin-convert: " + album + ": not written: 2 of 3 pictures failed\n" +
+                              "3 pictures: 1 converted, 2 refused: " + at("bad.png").string() + ", " +
+                              at("missing.bmp").string() + "; " + album + " was not written\n");
     EXPECT_EQ(slurp(album), "old album");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 
@@ -796,7 +969,8 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     const test::Finished unforced = convert(dir, {"--format", "cat", "-o", album, at("one.bmp").string(), at("one.bmp").string()});
     EXPECT_EQ(unforced.status, 1);
     EXPECT_EQ(unforced.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + album +
-                                " already exists (use --force to replace it)\n");
+                                " already exists (use --force to replace it)\n" +
+                                "2 pictures: 2 converted, 0 refused; " + album + " was not written\n");
     EXPECT_EQ(slurp(album), "old album");
 
     fs::copy_file(TAVORIN_SAMPLE, at("two.bmp"));
@@ -804,7 +978,8 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
         convert(dir, {"-f", "--format", "cat", "-o", at("two.bmp").string(), at("one.bmp").string(), at("two.bmp").string()});
     EXPECT_EQ(ontoAPicture.status, 1);
     EXPECT_EQ(ontoAPicture.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + at("two.bmp").string() +
-                                    " is one of the pictures to convert\n");
+                                    " is one of the pictures to convert\n" + "2 pictures: 2 converted, 0 refused; " +
+                                    at("two.bmp").string() + " was not written\n");
     EXPECT_EQ(slurp(at("two.bmp")), slurp(TAVORIN_SAMPLE));
 }
 
@@ -943,7 +1118,7 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
                                     "about 60000 bytes" +
                                     (optimise ? "" : "; --optimise may make it smaller") + "\n";
         EXPECT_EQ(r.err.substr(0, warning.size()), warning);
-        EXPECT_EQ(r.err.substr(warning.size()).rfind(at("busy.bmp").string() + " -> (standard output): ", 0), 0u)
+        EXPECT_EQ(r.err.substr(warning.size()).rfind(at("busy.bmp").string() + " -> (standard output) (BUSY): ", 0), 0u)
             << r.err;
 
         // A limit the user sets replaces the warning.
@@ -985,7 +1160,7 @@ TEST_F(Convert, BadCalculatorOptionsAreUsageErrors) {
         {{"--max-size", "0", s}, "--max-size"},
         {{"--max-size", "-5", s}, "--max-size"},
         {{"--max-size", "12k", s}, "--max-size"},
-        {{"--setup", "--no-setup", s}, "excludes"},
+        {{"--setup", "--no-setup", s}, "--setup cannot go with --no-setup"},
         {{"--format", "picture", "--picture", "0", s}, "--picture"},
         {{"--format", "picture", "--picture", "7", s}, "--picture"},
         {{"--picture", "2", s}, "needs --format picture"},
@@ -997,13 +1172,7 @@ TEST_F(Convert, BadCalculatorOptionsAreUsageErrors) {
         {{"--format", "picture", "--optimise", s}, "no effect with --format picture"},
         {{"--format", "picture", "--name", "HOUSE", s}, "needs --format cat"},
     };
-    for (const auto& [args, reason] : cases) {
-        const test::Finished r = convert(dir, args);
-        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err.find(reason), std::string::npos) << ::testing::PrintToString(args) << r.err;
-        EXPECT_NE(r.err.find("Usage: tavorin-convert"), std::string::npos) << ::testing::PrintToString(args);
-        EXPECT_EQ(r.out, "");
-    }
+    for (const auto& [args, reason] : cases) expectUsageError(convert(dir, args), reason, ::testing::PrintToString(args));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
 }
 

@@ -91,6 +91,11 @@ page=$(man -w tavorin-convert)
 zcat "$page" | grep -q "^\.TH TAVORIN-CONVERT 1 .*\"Tavorin $version\"" || { echo "the page's header does not name version $version"; exit 1; }
 man --warnings tavorin-convert 2>&1 > /dev/null | grep . && { echo "man reports problems in the page"; exit 1; }
 
+echo "== the shell completions, where bash-completion and zsh look"
+for f in /usr/share/bash-completion/completions/tavorin-convert /usr/share/zsh/vendor-completions/_tavorin-convert; do
+  grep -q tavorin-convert "$f" || { echo "$f is not installed"; exit 1; }
+done
+
 echo "== dpkg -r $name"
 run_dpkg -r "$name" || { echo "dpkg -r failed"; exit 1; }
 left=0

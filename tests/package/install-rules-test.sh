@@ -11,11 +11,13 @@ cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/log"
 (cd "$tmp/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) > "$tmp/installed"
 cat > "$tmp/expected" <<'LIST'
 bin/tavorin-convert
+share/bash-completion/completions/tavorin-convert
 share/doc/tavorin/CHANGELOG.md
 share/doc/tavorin/LICENSE
 share/doc/tavorin/README.md
 share/man/man1/tavorin-convert.1.gz
 share/tavorin/tavorin.html
+share/zsh/vendor-completions/_tavorin-convert
 LIST
 if ! diff -u "$tmp/expected" "$tmp/installed"; then
   echo "cmake --install installed other files than these (- expected, + installed)"

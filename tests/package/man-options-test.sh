@@ -8,15 +8,17 @@ convert=$1 page=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Options in roff text: font changes dropped, "\-" read as "-", then each
-# word that starts with one or two dashes and a letter or digit.
+# Options in roff text: font changes dropped, "\-" read as "-", what an
+# example gives gm before a pipe dropped, then each word that starts with one
+# or two dashes and a letter or digit (a file name such as -x.bmp is none).
 options() {
-  sed -e '/^\.\\"/d' -e 's/\\f[BIRP]//g' -e 's/\\f([A-Z][A-Z]//g' -e 's/\\f\[[^]]*\]//g' -e 's/\\-/-/g' |
-    grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9-]*' | sed 's/^[^-]*//' | sort -u
+  sed -e '/^\.\\"/d' -e 's/\\f[BIRP]//g' -e 's/\\f([A-Z][A-Z]//g' -e 's/\\f\[[^]]*\]//g' -e 's/\\-/-/g' \
+      -e 's/^gm [^|]*|//' |
+    grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z0-9][A-Za-z0-9.-]*' | sed 's/\.*$//' | grep -v '\.' | sed 's/^[^-]*//' | LC_ALL=C sort -u
 }
 
-# --help: the first field of each line that starts with an option, split at commas.
-"$convert" --help | sed -n 's/^ *\(-[^ ]*\).*/\1/p' | tr ',' '\n' | sort -u > "$tmp/help"
+. "$(dirname "$0")/help-options.sh"
+help_options "$convert" > "$tmp/help"
 # The page: the tag line after each .TP of the OPTIONS section.
 awk '/^\.SH/ { inside = ($2 == "OPTIONS") } inside && tag { print } { tag = inside && /^\.TP/ }' "$page" |
   options > "$tmp/entries"

@@ -614,6 +614,13 @@ TEST_F(Hostile, ARecoveredFaultConvertsWithOneWarningLine) {
         // -q: not even that line.
         EXPECT_EQ(convertBytes("recovered.jpg", c.bytes).run.err, "") << c.name;
     }
+    // What the decoder passes over beside the pixels, such as a colour
+    // profile it cannot use, changes nothing and is not mentioned.
+    Bytes png = encoded("PNG");
+    png.insert(33, pngChunk("iCCP", Bytes("icc\0\0", 5) + zlibStored(Bytes(200, '\0'))));
+    const Outcome profiled = convertBytes("profiled.png", png, {}, {});
+    EXPECT_EQ(profiled.how, Handled::Converted) << profiled.run.describe();
+    EXPECT_EQ(profiled.reason, "");
 }
 
 // ---- The decoder in its sandbox -----------------------------------------------
@@ -673,6 +680,7 @@ TEST_F(Hostile, ManyAtATimeReportInCommandLineOrder) {
                            : i % 4 == 2 ? "tavorin-convert: " + image + ": the decoder crashed on this file (signal 6)"
                                         : image + " -> " + std::string(dir_ / ("p" + std::to_string(i) + ".txt")));
     }
+    expected.push_back("12 pictures: 6 converted, 6 refused: ");
     Limits roomy;
     roomy.addressSpace = 0;
     roomy.seconds = 60;

@@ -133,12 +133,15 @@ TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
         std::string preview;                        // relative to the folder
         std::function<void(const TempDir&)> setUp;  // beyond the picture
         std::string reason;                         // after "preview PATH " or the path
+        std::string program = "out.txt";
     };
+    // A preview's name ends in .png, so the picture and the program are
+    // named so here too.
     const Case cases[] = {
-        {"the picture itself", "picture.bmp", nullptr, "is the picture itself"},
-        {"the program file", "out.txt", nullptr, "is the program file"},
-        {"the program file by another spelling", "./out.txt", nullptr, "is the program file"},
-        {"a folder", "sub", [](const TempDir& d) { fs::create_directory(d / "sub"); }, "is a folder"},
+        {"the picture itself", "picture.png", nullptr, "is the picture itself"},
+        {"the program file", "out.png", nullptr, "is the program file", "out.png"},
+        {"the program file by another spelling", "./out.png", nullptr, "is the program file", "out.png"},
+        {"a folder", "sub.png", [](const TempDir& d) { fs::create_directory(d / "sub.png"); }, "is a folder"},
         {"an existing preview", "old.png", [](const TempDir& d) { writeBytes(d / "old.png", kOld); },
          "already exists (use --force to replace it)"},
         {"a missing folder", "none/p.png", nullptr, ""},
@@ -146,7 +149,7 @@ TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string picture = dir / "picture.bmp", program = dir / "out.txt", preview = dir / c.preview;
+        const std::string picture = dir / "picture.png", program = dir / c.program, preview = dir / c.preview;
         fs::copy_file(kPicture, picture);
         if (c.setUp) c.setUp(dir);
         const auto before = namesIn(dir.path());
@@ -156,7 +159,7 @@ TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
                                        : "preview " + preview + " " + c.reason);
         EXPECT_EQ(namesIn(dir.path()), before);
         EXPECT_EQ(readBytes(picture), readBytes(kPicture));
-        if (fs::is_regular_file(preview) && c.preview != "picture.bmp") {
+        if (fs::is_regular_file(preview) && c.preview != "picture.png") {
             EXPECT_TRUE(readBytes(preview) == kOld);
         }
     }

@@ -162,6 +162,15 @@ std::string programNameFrom(std::string_view text);
 // number 2, 3, ... that makes it new, its end cut to leave room for it.
 std::vector<std::string> uniqueProgramNames(const std::vector<std::string>& names);
 
+// The default program name for a picture: made from its file's name without
+// the folders and the extension (what follows its last dot, unless the name
+// starts with that dot). The command line passes paths, the page file names.
+std::string programNameForPicture(std::string_view path);
+
+// The names of an album's records, in the pictures' order: each made from
+// its picture's file name, or all from name when one is given; made unique.
+std::vector<std::string> albumNames(const std::vector<std::string>& pictures, const std::string& name);
+
 // ---- The command line's choices -----------------------------------------
 
 // The converter's choices between a picture and its classified screen: how a

@@ -1,0 +1,73 @@
+#include "output/progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavorin::cli {
+
+namespace {
+
+std::string duration(double seconds) {
+    const long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t width) {
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    char figures[96];
+    if (done > 0 && rate > 0)
+        std::snprintf(figures, sizeof figures, " %zu/%zu  %.1f/s  %s left", done, total, rate,
+                      duration(static_cast<double>(total - done) / rate).c_str());
+    else
+        std::snprintf(figures, sizeof figures, " %zu/%zu", done, total);
+    std::string line = figures;
+    // The bar takes the columns left, the last one kept free so that the
+    // terminal never wraps.
+    const std::size_t room = width > line.size() + 1 ? width - line.size() - 1 : 0;
+    if (room >= 12) {
+        const std::size_t inside = room - 2;
+        const std::size_t filled = total > 0 ? inside * done / total : 0;
+        line = "[" + std::string(filled, '#') + std::string(inside - filled, '.') + "]" + line;
+    }
+    return line.substr(0, width > 0 ? width - 1 : 0);
+}
+
+Progress::Progress(std::ostream& out, std::size_t total, bool shown) : out_(out), total_(total), shown_(shown) {}
+
+void Progress::clear() {
+    if (!drawn_) return;
+    out_ << "\r\x1b[K" << std::flush;
+    drawn_ = false;
+}
+
+void Progress::advance() {
+    ++done_;
+    if (!shown_ || done_ >= total_) return clear();
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+    lastDrawn_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    out_ << '\r' << progressLine(done_, total_, seconds, terminalColumns()) << "\x1b[K" << std::flush;
+    drawn_ = true;
+}
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::size_t terminalColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace tavorin::cli
