@@ -388,7 +388,7 @@ TEST_F(Convert, DecodeLimitsArePlainSecondsWithinTheMaximum) {
             continue;
         }
         EXPECT_EQ(r.status, 2) << c.value;
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tavorin-convert: --decode-limit: " + c.reason) << c.value;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tavorin-convert: --decode-limit: " + c.reason + " (try --help)") << c.value;
         EXPECT_EQ(r.out, "");
     }
 }
