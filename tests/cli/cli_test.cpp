@@ -366,6 +366,33 @@ TEST_F(Convert, UsageErrorsAreOneLineWithAHint) {
     EXPECT_EQ(version.out, "tavorin-convert " TAVORIN_VERSION "\n");
 }
 
+// --decode-limit takes plain decimal seconds, finite, above 0 and up to its
+// stated maximum; what strtod would also read (nan, exponents, hex, signs,
+// blanks) is refused in the one wording of the other numbers.
+TEST_F(Convert, DecodeLimitsArePlainSecondsWithinTheMaximum) {
+    struct Case {
+        const char* value;
+        std::string reason;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"nan", "'nan' is not a number"},      {"inf", "'inf' is not a number"},
+        {"1e16", "'1e16' is not a number"},    {"0x10", "'0x10' is not a number"},
+        {"+5", "'+5' is not a number"},        {" 5", "' 5' is not a number"},
+        {"0", "must be more than 0, not 0"},   {"3600.5", "must be at most 3600, not 3600.5"},
+        {"0.25", ""},                          {"3600", ""},
+    };
+    for (const Case& c : cases) {
+        const test::Finished r = convert(dir, {"-q", "--decode-limit", c.value, "-o", "-", TAVORIN_SAMPLE});
+        if (c.reason.empty()) {
+            EXPECT_EQ(r.status, 0) << c.value << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.value;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tavorin-convert: --decode-limit: " + c.reason + " (try --help)") << c.value;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(Convert, PreviewPngShowsEveryCellInItsColour) {
     const auto picture = edgeColourPicture();
     writeImage(*picture, at("edge.bmp"), "BMP3");
