@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -120,6 +121,15 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     return children;
 }
 
+// A decoder that has finished setting itself up: it asks for no new
+// privileges only after it has asked to die with its parent.
+bool confined(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("NoNewPrivs:", 0) == 0) return line.find('1') != std::string::npos;
+    return false;
+}
+
 // A process that has ended: gone, or a zombie waiting to be reaped.
 bool ended(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -163,11 +173,16 @@ TEST_F(SandboxedConverter, NoDecoderOutlivesTheConverter) {
     for (const std::string& p : slowPictures(4)) args.push_back(p);
     test::Child run(converter(args));
     std::vector<pid_t> children;
-    for (int i = 0; i < 1000 && children.size() < 2; ++i) {
+    // Stopped before it has asked to die with its parent, a child could not
+    // ask; so wait for both to be set up.
+    const auto ready = [&] {
+        return children.size() == 2 && std::all_of(children.begin(), children.end(), confined);
+    };
+    for (int i = 0; i < 1000 && !ready(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         children = childrenOf(run.pid());
     }
-    ASSERT_EQ(children.size(), 2u);
+    ASSERT_TRUE(ready()) << children.size() << " decoders";
     for (const pid_t child : children) kill(child, SIGSTOP);
     run.kill();
     for (const pid_t child : children) {
