@@ -85,6 +85,8 @@ PageOptions readOptions(const val& options) {
     o.program.setup = given(options, "setup") ? flag(options, "setup") : o.program.format == ProgramFormat::Cat;
     o.program.optimise = flag(options, "optimise");
     if (given(options, "name")) o.name = options["name"].as<std::string>();
+    const int storePict = given(options, "store-pict") ? options["store-pict"].as<int>() : 0;
+    o.program.storePicture = storePict;
 
     const bool colour = s.mode == DisplayMode::Colour;
     const bool nearestGiven = given(options, "colours") && s.colours == ColourMatch::Nearest;
@@ -107,6 +109,8 @@ PageOptions readOptions(const val& options) {
         e = "--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest";
     else if (given(options, "light") && s.dither == Dither::None)
         e = "--light is the light that --dither diffuses: it needs --dither";
+    else if (given(options, "store-pict") && (storePict < 1 || storePict > kPictureMemories))
+        e = "--store-pict: not in 1 to " + std::to_string(kPictureMemories);
     else if (!o.name.empty() && !isProgramName(o.name))
         e = "--name: a program name is 1 to 8 characters, each A-Z or 0-9";
     else if (!o.name.empty() && o.program.format != ProgramFormat::Cat)
@@ -148,12 +152,25 @@ private:
     PixelArea content_;
 };
 
-std::string checkOptions(const val& options) { return readOptions(options).error; }
+// An album's programs store their screens in the Picture memories from the
+// first on, as the command line's CAT file of several pictures.
+std::string checkOptions(const val& options, int pictures) {
+    const PageOptions o = readOptions(options);
+    const int first = o.program.storePicture;
+    if (o.error.empty() && first > 0 && pictures > 1 && o.program.format == ProgramFormat::Cat &&
+        first - 1 + pictures > kPictureMemories)
+        return std::to_string(pictures) + " pictures from Picture memory " + std::to_string(first) +
+               " on need memories up to " + std::to_string(first - 1 + pictures) + "; the calculator has " +
+               std::to_string(kPictureMemories) + " Picture memories";
+    return o.error;
+}
 
 // {bytes, statements, storedSize, preview}: the program file as the command
 // line writes it, and the preview as RGBA pixels for a canvas.
-val convert(const Frame& frame, const val& options, const std::string& name) {
-    const PageOptions o = readOptions(options);
+// `index` is the picture's place in an album (0 otherwise).
+val convert(const Frame& frame, const val& options, const std::string& name, int index) {
+    PageOptions o = readOptions(options);
+    if (o.program.storePicture > 0) o.program.storePicture += index;
     auto grid = std::make_unique<ScreenGrid>();
     frame.screen(o.screen, o.program, *grid);
     const ProgramFile program = makeProgramFile(*grid, o.program, name);

@@ -97,6 +97,8 @@ function options() {
   if (!acting.invert) delete acting.invert;
   if (!acting.optimise) delete acting.optimise;
   if (acting.name === '') delete acting.name;
+  if (!acting['store-pict'] || acting['store-pict'] === 'none') delete acting['store-pict'];
+  else acting['store-pict'] = Number(acting['store-pict']);
   if (acting.threshold === 135 || Number.isNaN(acting.threshold)) delete acting.threshold;
   if (acting['threshold-auto']) acting.threshold = 'auto';
   delete acting['threshold-auto'];

@@ -117,14 +117,15 @@ function frameOf(core, picture, fit, resample) {
 // preview} for the pictures `ids` with the page's options; the preview is
 // the selected picture's. An error in the options gives {error}.
 function convert(core, { seq, ids, names, selected, options }) {
-  const error = core.checkOptions(options);
+  const error = core.checkOptions(options, ids.length);
   if (error) return { type: 'converted', seq, error };
   const fit = options.fit || 'stretch', resample = options.resample || 'box';
   const programNames = core.albumNames(names, options.name || '');
   const programs = [];
   let preview = null;
   ids.forEach((id, i) => {
-    const result = core.convert(frameOf(core, pictures.get(id), fit, resample), options, programNames[i]);
+    const album = options.format === 'cat' ? i : 0;
+    const result = core.convert(frameOf(core, pictures.get(id), fit, resample), options, programNames[i], album);
     if (id === selected) preview = result.preview;
     programs.push({ name: programNames[i], bytes: result.bytes, statements: result.statements, storedSize: result.storedSize });
   });

@@ -31,6 +31,7 @@ const optionSets = [
   { mode: 'colour', gamma: 1.6, contrast: 25, brightness: -10 },
   { 'threshold-auto': true, format: 'text' },
   { mode: 'colour', dither: 'search' },
+  { 'store-pict': 2, optimise: true, format: 'text' },
 ];
 // The option sets whose preview is compared too.
 const previewSets = new Set([1, 6, 11]);

@@ -63,7 +63,7 @@ export async function withBrowser(use, { allow = () => false } = {}) {
 const defaults = {
   mode: 'monochrome', dither: 'none', format: 'cat', fit: 'stretch', placement: 'window', resample: 'box',
   colours: 'rules', light: 'perceptual', 'threshold-auto': false, threshold: 135, invert: false, tone: false,
-  gamma: 1, contrast: 0, brightness: 0, optimise: false, name: '',
+  gamma: 1, contrast: 0, brightness: 0, optimise: false, 'store-pict': 'none', name: '',
 };
 
 // An option set: the command line's long options and values ({mode:
