@@ -200,6 +200,9 @@ TEST_F(SandboxedConverter, NoDecoderOutlivesTheConverter) {
 // continued converts every picture: the children used no processor time
 // while it stood.
 TEST_F(SandboxedConverter, AStoppedJobFailsNoPicture) {
+    // The limit must be shorter than the stop, and under the sanitizers a
+    // slow picture's decoding alone takes longer than that.
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' decoding outlasts the 2 s limit";
     const std::vector<std::string> pictures = slowPictures(6);
     std::vector<std::string> args{"-q", "-j", "2", "--decode-limit", "2"};
     args.insert(args.end(), pictures.begin(), pictures.end());
