@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,18 +37,6 @@ namespace {
 
 using Kind = Failure::Kind;
 using Clock = std::chrono::steady_clock;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The child's one descriptor besides the picture it reads: a socket to the
 // parent, requests and pictures' descriptors in, answers out.
@@ -66,8 +55,14 @@ std::vector<sock_filter> filterProgram;
 double decodeSeconds(const SandboxLimits& limits, bool sizeKnown, double width, double height) {
     if (limits.seconds > 0) return std::min(limits.seconds, kMaxDecodeSeconds);
     const double pixels = sizeKnown ? std::min(width * height, static_cast<double>(kMaxPixels)) : 0.0;
-    return 2.0 + 0.05 * pixels / 1e6;
+    return kDefaultLimitStretch * (2.0 + 0.05 * pixels / 1e6);
 }
+
+namespace {
+std::shared_mutex decoderStarts;
+}  // namespace
+
+std::shared_lock<std::shared_mutex> holdDecoderStarts() { return std::shared_lock(decoderStarts); }
 
 namespace {
 
@@ -478,7 +473,10 @@ struct DecoderPool::Child {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
         const pid_t parent = getpid();
-        pid = fork();
+        {
+            const std::unique_lock noLibraryCall(decoderStarts);
+            pid = fork();
+        }
         if (pid == 0) decoderChild(pair[1], parent, lifetime, probe);
         close(pair[1]);
         if (pid < 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,37 @@ namespace tavorin::cli {
 // The most processor time that may be given to one picture.
 inline constexpr double kMaxDecodeSeconds = 3600;
 
+// Built with AddressSanitizer, whose runtime reserves terabytes of address
+// space and makes decoding four to five times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// The time a picture is given by default stretches with the sanitizers, so
+// that a picture that decodes in time in the shipped build does so under
+// them too.
+inline constexpr double kDefaultLimitStretch = kSanitized ? 10 : 1;
+
 struct SandboxLimits {
     // Processor time for one picture, at most kMaxDecodeSeconds; 0: 2 s and
     // 50 ms for each megapixel its header declares (up to the largest
     // picture accepted).
     double seconds = 0;
 };
+
+// A decoder is forked from a process whose other threads may be inside the
+// decoding library; forked then, it would inherit the library's locks held
+// and hang on them. The parent's calls into the library hold this for their
+// length, and a decoder starts only while none does.
+std::shared_lock<std::shared_mutex> holdDecoderStarts();
 
 // How many pictures may be decoded at a time within the process's cap on
 // open descriptors.

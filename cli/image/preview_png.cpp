@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "image/decode_sandbox.h"
 #include "replace_file.h"
 
 namespace tavorin::cli {
@@ -16,6 +17,7 @@ std::error_code preparePreviewPng(PendingFile& file, const std::string& path, co
 
     Magick::Blob png;
     try {
+        const auto held = holdDecoderStarts();
         Magick::Image image(kPreviewWidth, kPreviewHeight, "RGB", Magick::CharPixel, preview->data());
         image.depth(8);
         image.magick("PNG");

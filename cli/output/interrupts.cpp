@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -39,13 +40,21 @@ void holdInterrupts() {
 
 void watchInterrupts() {
     try {
-        std::thread([] {
+        // The decoders are forked next; a thread still starting up may hold
+        // a lock of the runtime (the sanitizers' allocator has no fork
+        // handlers), which a child forked then would inherit held. So the
+        // watcher is running before this returns.
+        std::promise<void> running;
+        std::future<void> started = running.get_future();
+        std::thread([running = std::move(running)]() mutable {
             const sigset_t set = interrupts();
+            running.set_value();
             int signal = 0;
             while (sigwait(&set, &signal) != 0) {
             }
             endBy(signal);
         }).detach();
+        started.wait();
     } catch (const std::system_error&) {
         const sigset_t set = interrupts();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

@@ -708,9 +708,7 @@ TEST_F(Hostile, LibraryChatterNeverReachesTheTerminal) {
                                       std::pair{"comments.pgm", twoComments("PGM")},
                                       std::pair{"markers.jpg", manyMarkers}}) {
         for (const std::vector<std::string>& options : {std::vector<std::string>{"-q"}, std::vector<std::string>{}}) {
-            Limits slowUnderSanitizers;
-            slowUnderSanitizers.seconds = 10;
-            const Outcome o = convertBytes(name, bytes, slowUnderSanitizers, options);
+            const Outcome o = convertBytes(name, bytes, {}, options);
             EXPECT_EQ(o.how, Handled::Converted) << name << ": " << o.run.describe();
             EXPECT_EQ(o.reason, "") << name;
         }

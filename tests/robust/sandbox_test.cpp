@@ -100,11 +100,14 @@ TEST(Sandbox, TheTimeGivenToAPictureIsCapped) {
         double width, height;
         double seconds;
     };
+    // The default, by the size, is stretched under the sanitizers; a limit
+    // given is not.
+    const double stretch = cli::kDefaultLimitStretch;
     const Case cases[] = {
-        {0, 100, 100, 2.0005},
-        {0, 4000, 5000, 3.0},
-        {0, 65535, 65535, 14.5},  // past the largest picture accepted
-        {0, 9e11, 9e11, 14.5},
+        {0, 100, 100, 2.0005 * stretch},
+        {0, 4000, 5000, 3.0 * stretch},
+        {0, 65535, 65535, 14.5 * stretch},  // past the largest picture accepted
+        {0, 9e11, 9e11, 14.5 * stretch},
         {0.25, 65535, 65535, 0.25},
         {1e16, 10, 10, 3600},
     };
