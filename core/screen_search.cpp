@@ -114,16 +114,14 @@ double runsBytes(const ColourCode* codes, int n, int offset, const RunBytes& byt
     return sum;
 }
 
-class Descent {
+// What every descent of one search shares: the bytes of runs along each
+// line, the blur's weights from each cell to each point, and the weights of
+// the texture term's blurs of one direction.
+class Tables {
 public:
-    Descent(const ErrorModel& model, const LightMap& target, const CellArea& cells,
-            const ProgramSettings& settings, double lambda, double texture, ScreenGrid& grid)
-        : model_(model), cells_(cells), settings_(settings), lambda_(lambda), textureWeight_(texture), grid_(grid),
-          channels_(model.channels()),
-          colours_(model.mode() == DisplayMode::Colour ? 4 : 2),
-          difference_(model.blurredDifference(target, model.screenMap(grid))) {
-        for (int y = 1; y <= kScreenRows; ++y) rowBytes_.emplace_back(Line{true, y}, settings.setup);
-        for (int x = 1; x <= kScreenColumns; ++x) columnBytes_.emplace_back(Line{false, x}, settings.setup);
+    Tables(const ErrorModel& model, bool setup) {
+        for (int y = 1; y <= kScreenRows; ++y) rowBytes_.emplace_back(Line{true, y}, setup);
+        for (int x = 1; x <= kScreenColumns; ++x) columnBytes_.emplace_back(Line{false, x}, setup);
         spread_.assign(kMapCells * kWindow * kWindow, 0);
         for (int py = 1; py <= kScreenRows; ++py)
             for (int px = 1; px <= kScreenColumns; ++px)
@@ -131,18 +129,75 @@ public:
                     for (int dx = -kBlurReach; dx <= kBlurReach; ++dx)
                         spread_[mapIndex(px, py) * kWindow * kWindow + (dy + kBlurReach) * kWindow + dx + kBlurReach] =
                             model.spread(px, py, px + dx, py + dy);
-        // The texture term's blurs of one direction, renormalised at the
-        // edges as the model's blur is.
+        // The blur's weight factors: spread(p, c) is k[along] * k[across]
+        // * pointNorm(p), and the sum of its squares over the points a cell
+        // reaches.
         const BlurKernel& k = blurKernel();
-        for (int at = 1; at <= kMaxLine; ++at)
-            for (const bool row : {true, false}) {
-                const int count = row ? kScreenColumns : kScreenRows;
-                if (at > count) continue;
+        pointNorm_.assign(kMapCells, 0);
+        cellSquares_.assign(kMapCells, 0);
+        for (int py = 1; py <= kScreenRows; ++py)
+            for (int px = 1; px <= kScreenColumns; ++px) {
+                pointNorm_[mapIndex(px, py)] = spread(px, py, px, py) / (k[kBlurReach] * k[kBlurReach]);
+                double squares = 0;
+                for (int y = std::max(1, py - kBlurReach); y <= std::min(kScreenRows, py + kBlurReach); ++y)
+                    for (int x = std::max(1, px - kBlurReach); x <= std::min(kScreenColumns, px + kBlurReach); ++x) {
+                        const double w = model.spread(x, y, px, py);
+                        squares += w * w;
+                    }
+                cellSquares_[mapIndex(px, py)] = squares;
+            }
+        // The blurs of one direction, renormalised at the edges as the
+        // model's blur is.
+        for (const bool row : {true, false}) {
+            const int count = row ? kScreenColumns : kScreenRows;
+            for (int at = 1; at <= count; ++at) {
                 float sum = 0;
                 for (int d = -kBlurReach; d <= kBlurReach; ++d)
                     if (at + d >= 1 && at + d <= count) sum += k[d + kBlurReach];
-                (row ? alongRowNorm_ : alongColumnNorm_)[at] = sum;
+                for (int d = -kBlurReach; d <= kBlurReach; ++d) lineWeights_[row][at][d + kBlurReach] = k[d + kBlurReach] / sum;
             }
+        }
+    }
+
+    const RunBytes& rowBytes(int y) const { return rowBytes_[y - 1]; }
+    const RunBytes& along(const Line& line) const {
+        return line.row ? rowBytes_[line.index - 1] : columnBytes_[line.index - 1];
+    }
+    // spread(px, py, cx, cy) for every point and every cell within the reach.
+    float spread(int px, int py, int cx, int cy) const {
+        return spread_[mapIndex(px, py) * kWindow * kWindow + (cy - py + kBlurReach) * kWindow + (cx - px + kBlurReach)];
+    }
+    // The weight with which the cell at `from` enters the blur of one
+    // direction at `at` (positions along a row, or along a column).
+    float lineWeight(bool row, int at, int from) const { return lineWeights_[row][at][from - at + kBlurReach]; }
+    float pointNorm(int px, int py) const { return pointNorm_[mapIndex(px, py)]; }
+    double cellSquares(int x, int y) const { return cellSquares_[mapIndex(x, y)]; }
+
+private:
+    std::vector<RunBytes> rowBytes_, columnBytes_;
+    std::vector<float> spread_, pointNorm_;
+    std::vector<double> cellSquares_;
+    std::array<std::array<std::array<float, kWindow>, kMaxLine + 1>, 2> lineWeights_{};
+};
+
+// The cells a descent changed, in order, and where each line's changes end.
+struct ChangeLog {
+    struct Cell {
+        int x, y;
+        ColourCode code;
+    };
+    std::vector<Cell> cells;
+    std::vector<std::size_t> lineEnds;
+};
+
+class Descent {
+public:
+    Descent(const ErrorModel& model, const Tables& tables, const LightMap& target, const CellArea& cells,
+            const ProgramSettings& settings, double lambda, double texture, ScreenGrid& grid)
+        : model_(model), tables_(tables), cells_(cells), settings_(settings), lambda_(lambda), textureWeight_(texture),
+          grid_(grid), channels_(model.channels()),
+          colours_(model.mode() == DisplayMode::Colour ? 4 : 2),
+          difference_(model.blurredDifference(target, model.screenMap(grid))) {
         const LightMap screen = model.screenMap(grid);
         LightMap raw(kMapCells);
         for (std::size_t i = 0; i < kMapCells; ++i)
@@ -168,14 +223,23 @@ public:
         }
     }
 
+    // One round that keeps the cells each line changes, line by line, in
+    // `log`, its lines in an order spread over the screen (bit-reversed),
+    // so that any first part of the log refines the whole picture.
+    void runLogged(ChangeLog& log) {
+        log_ = &log;
+        spread_ = true;
+        run(1);
+        spread_ = false;
+        log_ = nullptr;
+    }
+
     double sumOfSquares() const { return model_.sumOfSquares(difference_); }
 
 private:
     bool inCells(int x, int y) const { return x >= cells_.x1 && x <= cells_.x2 && y >= cells_.y1 && y <= cells_.y2; }
 
-    const RunBytes& bytesAlong(const Line& line) const {
-        return line.row ? rowBytes_[line.index - 1] : columnBytes_[line.index - 1];
-    }
+    const RunBytes& bytesAlong(const Line& line) const { return tables_.along(line); }
 
     void pass(bool rows) {
         // With the optimiser, the cells that statements across the lines of
@@ -193,10 +257,20 @@ private:
             }
         }
         const int count = rows ? kScreenRows : kScreenColumns;
-        for (int i = 1; i <= count; ++i) {
-            const Line line{rows, i};
-            const int first = rows ? cells_.y1 : cells_.x1, last = rows ? cells_.y2 : cells_.x2;
-            if (i >= first && i <= last) choose(line);
+        const int first = rows ? cells_.y1 : cells_.x1, last = rows ? cells_.y2 : cells_.x2;
+        int bits = 0;
+        while ((1 << bits) < count) ++bits;
+        for (int k = 0; k < (1 << bits); ++k) {
+            int i = k;
+            if (spread_) {
+                i = 0;
+                for (int b = 0; b < bits; ++b)
+                    if (k >> b & 1) i |= 1 << (bits - 1 - b);
+            }
+            ++i;
+            if (i < first || i > last) continue;
+            choose(Line{rows, i});
+            if (log_) log_->lineEnds.push_back(log_->cells.size());
         }
     }
 
@@ -212,47 +286,83 @@ private:
         return s;
     }
 
-    // The change of the sum of squares when cell (x, y) alone changes by d.
-    double aloneChange(int x, int y, const LightValue& d) const {
-        double towards = 0, spread2 = 0;
-        for (int py = std::max(1, y - kBlurReach); py <= std::min(kScreenRows, y + kBlurReach); ++py)
-            for (int px = std::max(1, x - kBlurReach); px <= std::min(kScreenColumns, x + kBlurReach); ++px) {
-                const double w = spread(px, py, x, y);
-                towards += w * dot(d, difference_[mapIndex(px, py)]);
-                spread2 += w * w;
+    // A blurred map seen from one cell: the sum of its values weighted by
+    // the cell's weights in them, and the sum of the squared weights. The
+    // sum of squares of the map changes by change(d) when the cell alone
+    // changes by d.
+    struct Around {
+        std::array<double, 3> towards{};
+        double squares = 0;
+        void add(double w, const LightValue& v, int channels) {
+            for (int c = 0; c < channels; ++c) towards[c] += w * v[c];
+            squares += w * w;
+        }
+        double change(const LightValue& d, int channels) const {
+            double along = 0, length = 0;
+            for (int c = 0; c < channels; ++c) {
+                along += towards[c] * d[c];
+                length += static_cast<double>(d[c]) * d[c];
             }
-        return -2 * towards + spread2 * dot(d, d) + textureWeight_ * (textureAlone(true, x, y, d) + textureAlone(false, x, y, d));
+            return -2 * along + squares * length;
+        }
+    };
+
+    // The perceptual difference seen from each cell of a line, by the
+    // blur's two directions one after the other: first across the line at
+    // every position along it, then along it.
+    void blurAroundLine(const Line& line, std::array<Around, kMaxLine>& out) const {
+        const BlurKernel& k = blurKernel();
+        const int n = line.length();
+        std::array<std::array<double, 3>, kMaxLine> across{};
+        for (int t = 0; t < n; ++t)
+            for (int d = -kBlurReach; d <= kBlurReach; ++d) {
+                const int q = line.index + d;
+                if (q < 1 || q > line.acrossCount()) continue;
+                const int px = line.px(t, q), py = line.py(t, q);
+                const double w = static_cast<double>(k[kBlurReach - d]) * tables_.pointNorm(px, py);
+                const LightValue& v = difference_[mapIndex(px, py)];
+                for (int c = 0; c < channels_; ++c) across[t][c] += w * v[c];
+            }
+        for (int t = 0; t < n; ++t) {
+            Around& a = out[t];
+            a.towards = {0, 0, 0};
+            for (int d = -kBlurReach; d <= kBlurReach; ++d) {
+                if (t + d < 0 || t + d >= n) continue;
+                const double w = k[kBlurReach - d];
+                for (int c = 0; c < channels_; ++c) a.towards[c] += w * across[t + d][c];
+            }
+            a.squares = tables_.cellSquares(line.x(t), line.y(t));
+        }
     }
 
     // The weight with which the cell at `from` enters the blur of one
     // direction at `at` (positions along a row, or along a column).
-    float lineWeight(bool row, int at, int from) const {
-        return blurKernel()[from - at + kBlurReach] / (row ? alongRowNorm_ : alongColumnNorm_)[at];
-    }
+    float lineWeight(bool row, int at, int from) const { return tables_.lineWeight(row, at, from); }
 
-    // The texture term's change, in the blur along rows (or columns), when
-    // cell (x, y) alone changes by d.
-    double textureAlone(bool row, int x, int y, const LightValue& d) const {
+    // The texture term's blur along rows (or columns) seen from cell (x, y).
+    Around textureAround(bool row, int x, int y) const {
         const int at = row ? x : y, count = row ? kScreenColumns : kScreenRows;
-        double towards = 0, squares = 0;
-        for (int p = std::max(1, at - kBlurReach); p <= std::min(count, at + kBlurReach); ++p) {
-            const double w = lineWeight(row, p, at);
-            towards += w * dot(d, texture_[row ? 0 : 1][row ? mapIndex(p, y) : mapIndex(x, p)]);
-            squares += w * w;
-        }
-        return -2 * towards + squares * dot(d, d);
+        Around a;
+        for (int p = std::max(1, at - kBlurReach); p <= std::min(count, at + kBlurReach); ++p)
+            a.add(lineWeight(row, p, at), texture_[row ? 0 : 1][row ? mapIndex(p, y) : mapIndex(x, p)], channels_);
+        return a;
     }
 
     // The other code a cell may take in this line step.
-    ColourCode alternative(int x, int y, ColourCode current) const {
+    ColourCode alternative(int x, int y, ColourCode current, const Around& blur) const {
         if (colours_ == 2) return current == kBlank ? kBlue : kBlank;
         // Each ink cell costs bytes; lean a little towards blank for it.
         constexpr double kInkBytes = 4;
+        const Around alongRow = textureAround(true, x, y),
+                     alongColumn = textureAround(false, x, y);
         ColourCode best = kBlank;
         double bestCost = kInfinite;
         for (ColourCode c = kBlank; c < colours_; ++c) {
             if (c == current) continue;
-            const double cost = aloneChange(x, y, delta(current, c)) + (c != kBlank ? lambda_ * kInkBytes : 0);
+            const LightValue d = delta(current, c);
+            const double cost = blur.change(d, channels_) +
+                                textureWeight_ * (alongRow.change(d, channels_) + alongColumn.change(d, channels_)) +
+                                (c != kBlank ? lambda_ * kInkBytes : 0);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = c;
@@ -271,7 +381,7 @@ private:
         std::array<ColourCode, kMaxLine> before{}, after{};
         for (int i = from; i <= to; ++i) before[i - from] = after[i - from] = grid_[i][y];
         after[x - from] = c;
-        const RunBytes& bytes = rowBytes_[y - 1];
+        const RunBytes& bytes = tables_.rowBytes(y);
         return runsBytes(after.data(), to - from + 1, from - 1, bytes) -
                runsBytes(before.data(), to - from + 1, from - 1, bytes);
     }
@@ -299,15 +409,17 @@ private:
         std::array<bool, kMaxLine> movable{}, free{};
         std::array<LightValue, kMaxLine> change{};
         std::array<std::array<double, 2>, kMaxLine> unary{};
+        std::array<Around, kMaxLine>& blur = blur_;
+        if (colours_ > 2) blurAroundLine(line, blur);
         for (int t = 0; t < n; ++t) {
             const int x = line.x(t), y = line.y(t);
             const ColourCode current = grid_[x][y];
             movable[t] = inCells(x, y);
-            options[t] = {current, movable[t] ? alternative(x, y, current) : current};
+            options[t] = {current, movable[t] ? alternative(x, y, current, blur[t]) : current};
             change[t] = delta(options[t][0], options[t][1]);
             if (!movable[t]) continue;
             // The texture across the line sees each of its cells alone.
-            unary[t][1] = textureWeight_ * textureAlone(!line.row, x, y, change[t]);
+            unary[t][1] = textureWeight_ * textureAround(!line.row, x, y).change(change[t], channels_);
             if (!settings_.optimise) {
                 if (!line.row) unary[t][1] += lambda_ * rowBytesChange(x, y, options[t][1]);
             } else if (current != kBlank && drawnAcross_[x * kGridRows + y]) {
@@ -369,19 +481,31 @@ private:
                 const float w = lineWeight(line.row, t + 1, cell + 1);
                 for (int c = 0; c < channels_; ++c) textureContribution[j][c] = w * change[cell][c];
             }
-            std::array<LightValue, kPatterns> moved, textureMoved;
-            moved[0] = textureMoved[0] = {0, 0, 0};
-            (*terms)[t][0] = 0;
-            for (int p = 1; p < kPatterns; ++p) {
-                const int low = __builtin_ctz(static_cast<unsigned>(p));
-                const LightValue& rest = moved[p & (p - 1)];
-                const LightValue& textureRest = textureMoved[p & (p - 1)];
-                for (int c = 0; c < channels_; ++c) {
-                    moved[p][c] = rest[c] + contribution[low][c];
-                    textureMoved[p][c] = textureRest[c] + textureContribution[low][c];
+            // terms[p] is a quadratic form in the cells' changes: the sum of
+            // linear[j] over the bits j of p, and of twice pair[j][k] over
+            // its pairs. Built up by the highest bit, each pattern costs two
+            // additions once the pairs are known.
+            std::array<double, kWindow> linear{};
+            std::array<std::array<double, kWindow>, kWindow> pair{};
+            for (int j = 0; j < kWindow; ++j) {
+                linear[j] = -2 * dot(contribution[j], towards) + acrossSquares * dot(contribution[j], contribution[j]) +
+                            textureWeight_ * (-2 * dot(textureContribution[j], textureTowards) +
+                                              dot(textureContribution[j], textureContribution[j]));
+                for (int k = 0; k < j; ++k)
+                    pair[j][k] = 2 * (acrossSquares * dot(contribution[j], contribution[k]) +
+                                      textureWeight_ * dot(textureContribution[j], textureContribution[k]));
+            }
+            double* term = (*terms)[t].data();
+            term[0] = 0;
+            std::array<double, kPatterns / 2> withHigh{};  // sum of pair[h][k] over the bits k of q
+            for (int h = 0; h < kWindow; ++h) {
+                const int high = 1 << h;
+                withHigh[0] = 0;
+                term[high] = linear[h];
+                for (int q = 1; q < high; ++q) {
+                    withHigh[q] = withHigh[q & (q - 1)] + pair[h][__builtin_ctz(static_cast<unsigned>(q))];
+                    term[high | q] = term[q] + linear[h] + withHigh[q];
                 }
-                (*terms)[t][p] = -2 * dot(moved[p], towards) + acrossSquares * dot(moved[p], moved[p]) +
-                                 textureWeight_ * (-2 * dot(textureMoved[p], textureTowards) + dot(textureMoved[p], textureMoved[p]));
             }
         }
 
@@ -400,15 +524,22 @@ private:
             std::uint16_t* backAt = (*back_)[t].data();
             for (int choices = 0; choices < kChoiceStates; ++choices) {
                 const double* from = &cost[choices * kRunStates];
-                if (from[kNoRun] == kInfinite && from[kOneFree] == kInfinite && from[kOnePaid] == kInfinite &&
-                    from[kLongFree] == kInfinite && from[kLongPaid] == kInfinite)
-                    continue;
                 const ColourCode previous = t > 0 ? options[t - 1][choices & 1] : kBlank;
-                // What closing the run that ends at the previous cell costs.
+                // What closing the run that ends at the previous cell costs:
+                // the cheapest way here with no run open any more, which a
+                // blank cell or a new run goes on from.
                 const double closeOne =
                     previous != kBlank ? along * (bytes.single[t - 1][previous] - bytes.start[t - 1][previous]) : 0;
                 const double closeLong = previous != kBlank ? along * bytes.end[t - 1] : 0;
                 const double close[kRunStates] = {0, 0, closeOne, 0, closeLong};
+                double closed = kInfinite;
+                int closedFrom = 0;
+                for (int run = 0; run < kRunStates; ++run)
+                    if (from[run] != kInfinite && from[run] + close[run] < closed) {
+                        closed = from[run] + close[run];
+                        closedFrom = choices * kRunStates + run;
+                    }
+                if (closed == kInfinite) continue;  // no way here
                 for (int b = 0; b <= last; ++b) {
                     const int pattern = (choices << 1 | b) & (kPatterns - 1);
                     const double added = unary[t][b] + (term ? term[pattern] : 0);
@@ -417,30 +548,33 @@ private:
                     std::uint16_t* backOut = backAt + to;
                     const ColourCode v = options[t][b];
                     const bool isFree = free[t] && b == 0;
-                    const double open = v != kBlank ? along * bytes.start[t][v] : 0;
                     auto offer = [&](int run, double total, int s) {
                         if (total < out[run]) {
                             out[run] = total;
                             backOut[run] = static_cast<std::uint16_t>(s);
                         }
                     };
-                    for (int run = 0; run < kRunStates; ++run) {
-                        if (from[run] == kInfinite) continue;
-                        const double reached = from[run] + added;
-                        const int s = choices * kRunStates + run;
-                        if (v == kBlank) {
-                            offer(kNoRun, reached + close[run], s);
-                        } else if (run != kNoRun && previous == v) {
+                    if (v == kBlank) {
+                        offer(kNoRun, closed + added, closedFrom);
+                        continue;
+                    }
+                    const double open = along * bytes.start[t][v];
+                    if (previous == v) {
+                        // The run goes on (a blank previous cell is no run).
+                        for (int run = kOneFree; run < kRunStates; ++run) {
+                            if (from[run] == kInfinite) continue;
+                            const double reached = from[run] + added;
+                            const int s = choices * kRunStates + run;
                             if (isFree)
                                 offer(run == kOneFree || run == kLongFree ? kLongFree : kLongPaid, reached, s);
                             else if (run == kOnePaid || run == kLongPaid)
                                 offer(kLongPaid, reached, s);
                             else
                                 offer(kLongPaid, reached + open, s);  // paid from here on
-                        } else {
-                            if (isFree) offer(kOneFree, reached + close[run], s);
-                            offer(kOnePaid, reached + close[run] + open, s);
                         }
+                    } else {
+                        if (isFree) offer(kOneFree, closed + added, closedFrom);
+                        offer(kOnePaid, closed + added + open, closedFrom);
                     }
                 }
             }
@@ -468,7 +602,10 @@ private:
         // Follow the choices back and apply them.
         int s = bestState;
         for (int t = n - 1; t >= 0; --t) {
-            if ((s / kRunStates) & 1) apply(line.x(t), line.y(t), options[t][1], change[t]);
+            if ((s / kRunStates) & 1) {
+                apply(line.x(t), line.y(t), options[t][1], change[t]);
+                if (log_) log_->cells.push_back({line.x(t), line.y(t), options[t][1]});
+            }
             s = (*back_)[t][s];
         }
     }
@@ -491,12 +628,10 @@ private:
         }
     }
 
-    // spread(px, py, cx, cy) for every point and every cell within the reach.
-    float spread(int px, int py, int cx, int cy) const {
-        return spread_[mapIndex(px, py) * kWindow * kWindow + (cy - py + kBlurReach) * kWindow + (cx - px + kBlurReach)];
-    }
+    float spread(int px, int py, int cx, int cy) const { return tables_.spread(px, py, cx, cy); }
 
     const ErrorModel& model_;
+    const Tables& tables_;
     CellArea cells_;
     ProgramSettings settings_;
     double lambda_;
@@ -505,13 +640,13 @@ private:
     int channels_;
     int colours_;
     LightMap difference_;
-    std::vector<RunBytes> rowBytes_, columnBytes_;
     std::vector<bool> drawnAcross_;
-    std::vector<float> spread_;
     // The texture term: the difference blurred along rows only ([0]) and
     // along columns only ([1]).
     std::array<LightMap, 2> texture_;
-    std::array<float, kMaxLine + 1> alongRowNorm_{}, alongColumnNorm_{};
+    std::array<Around, kMaxLine> blur_;
+    ChangeLog* log_ = nullptr;
+    bool spread_ = false;
     // A line's working storage.
     std::unique_ptr<std::array<std::array<double, kPatterns>, kMaxLine>> terms_ =
         std::make_unique<std::array<std::array<double, kPatterns>, kMaxLine>>();
@@ -530,7 +665,8 @@ double textureWeight(std::size_t budget, const CellArea& cells) {
 
 double descend(const ErrorModel& model, const LightMap& target, const CellArea& cells,
                const ProgramSettings& settings, double lambda, double texture, int rounds, ScreenGrid& grid) {
-    Descent descent(model, target, cells, settings, lambda, texture, grid);
+    const auto tables = std::make_unique<Tables>(model, settings.setup);
+    Descent descent(model, *tables, target, cells, settings, lambda, texture, grid);
     descent.run(rounds);
     return descent.sumOfSquares();
 }
@@ -538,30 +674,40 @@ double descend(const ErrorModel& model, const LightMap& target, const CellArea& 
 SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, const CellArea& cells,
                            const std::vector<ScreenGrid>& starts, const ProgramSettings& settings,
                            std::size_t budget, ScreenGrid& grid) {
+    // One round a descent: warm-started, the bisection's descents add up.
+    constexpr int kRounds = 1, kDescents = 8, kFills = 6;
+    constexpr double kFillStep = 0.7;
+    constexpr std::size_t kCloseEnough = 100;  // within 1 % of the budget
+    const double texture = textureWeight(budget, cells);
+    const auto tables = std::make_unique<Tables>(model, settings.setup);
+    auto squaresOf = [&](const ScreenGrid& g) {
+        return model.sumOfSquares(model.blurredDifference(target, model.screenMap(g)));
+    };
+    // Screens are compared by their error alone: the texture term steers
+    // the descents, but a screen it makes flatter and further from the
+    // photo (one colour for a grey, say) is not taken for a better one.
     struct Start {
         double squares;
         std::size_t size;
     };
     std::vector<Start> measured;
-    for (const ScreenGrid& s : starts)
-        measured.push_back({model.sumOfSquares(model.blurredDifference(target, model.screenMap(s))), programSize(s, settings)});
+    for (const ScreenGrid& s : starts) measured.push_back({squaresOf(s), programSize(s, settings)});
 
     auto best = std::make_unique<ScreenGrid>();
     for (int x = 0; x < kGridColumns; ++x)
         for (int y = 0; y < kGridRows; ++y) (*best)[x][y] = starts.empty() ? kBlank : starts[0][x][y];
     for (int x = cells.x1; x <= cells.x2; ++x)
         for (int y = cells.y1; y <= cells.y2; ++y) (*best)[x][y] = kBlank;
-    double bestSquares = model.sumOfSquares(model.blurredDifference(target, model.screenMap(*best)));
+    double bestSquares = squaresOf(*best);
+    std::size_t bestSize = programSize(*best, settings);
     const double blankSquares = bestSquares;
     for (std::size_t i = 0; i < starts.size(); ++i)
         if (measured[i].size <= budget && measured[i].squares < bestSquares) {
             bestSquares = measured[i].squares;
+            bestSize = measured[i].size;
             *best = starts[i];
         }
 
-    // One round a descent: warm-started, the bisection's descents add up.
-    constexpr int kRounds = 1, kDescents = 8;
-    const double texture = textureWeight(budget, cells);
     auto trial = std::make_unique<ScreenGrid>();
     // One descent at lambda; the size it reaches. Each starts from what is
     // best at its lambda among the starts and the screen the last fitting
@@ -579,7 +725,9 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
             }
         if (lastMeasured.squares + lambda * static_cast<double>(lastMeasured.size) < fromCost) from = last.get();
         *trial = *from;
-        const double squares = descend(model, target, cells, settings, lambda, texture, kRounds, *trial);
+        Descent descent(model, *tables, target, cells, settings, lambda, texture, *trial);
+        descent.run(kRounds);
+        const double squares = descent.sumOfSquares();
         const std::size_t size = programSize(*trial, settings);
         if (size <= budget) {
             *last = *trial;
@@ -587,6 +735,7 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
         }
         if (size <= budget && squares < bestSquares) {
             bestSquares = squares;
+            bestSize = size;
             *best = *trial;
         }
         return size;
@@ -621,9 +770,58 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
                 lambda = size <= budget ? lambda / 4 : lambda * 4;
             }
         }
+        // The bisection stops short of the budget: one round a descent,
+        // warm-started, does not reach the sizes its lambda would, and the
+        // last lambdas part sizes apart. The last steps spend the rest: a
+        // descent from the best screen below the closest lambda that went
+        // over, kept for as many of its lines as fit (each line lowers the
+        // error by at least lambda a byte it adds); while all of them fit
+        // and the budget is not reached, again at a smaller lambda. Only a
+        // size that fits is kept, so the program never exceeds the budget.
+        double fill = over * kFillStep;
+        for (int f = 0; f < kFills && over > 0; ++f, fill *= kFillStep) {
+            ChangeLog log;
+            *trial = *best;
+            Descent(model, *tables, target, cells, settings, fill, texture, *trial).runLogged(log);
+            ++descents;
+            auto keepLines = [&](std::size_t lines) {
+                *trial = *best;
+                for (std::size_t i = 0; i < (lines > 0 ? log.lineEnds[lines - 1] : 0); ++i)
+                    (*trial)[log.cells[i].x][log.cells[i].y] = log.cells[i].code;
+            };
+            // Sizes mostly grow with the lines kept: a most that fit, by
+            // interpolating the sizes, halving every other step (each size
+            // kept is measured).
+            std::size_t fits = 0, tooMany = log.lineEnds.size();
+            std::size_t fitsSize = bestSize, tooManySize = programSize(*trial, settings);
+            if (tooManySize <= budget) {
+                fits = tooMany;
+                fitsSize = tooManySize;
+            }
+            for (int step = 0; tooMany - fits > 1; ++step) {
+                std::size_t middle = fits + (tooMany - fits) / 2;
+                if (step % 2 == 0 && tooManySize > fitsSize) {
+                    const double share = static_cast<double>(budget - fitsSize) / static_cast<double>(tooManySize - fitsSize);
+                    middle = std::clamp(fits + static_cast<std::size_t>(share * static_cast<double>(tooMany - fits)),
+                                        fits + 1, tooMany - 1);
+                }
+                keepLines(middle);
+                const std::size_t size = programSize(*trial, settings);
+                (size <= budget ? fits : tooMany) = middle;
+                (size <= budget ? fitsSize : tooManySize) = size;
+            }
+            keepLines(fits);
+            const double squares = squaresOf(*trial);
+            if (fits > 0 && squares < bestSquares) {
+                bestSquares = squares;
+                bestSize = fitsSize;
+                *best = *trial;
+            }
+            if (fits < log.lineEnds.size() || bestSize >= budget - budget / kCloseEnough) break;
+        }
     }
     grid = *best;
-    return {programSize(grid, settings), model.error(target, grid), descents};
+    return {bestSize, model.error(target, grid), descents};
 }
 
 }  // namespace tavorin

@@ -46,7 +46,9 @@ struct SearchOutcome {
 };
 
 // The screen of least error whose program fits `budget` bytes: starting at
-// each lambda from the best of `starts` for it, and bisecting lambda. The
+// each lambda from the best of `starts` for it, bisecting lambda, then
+// spending what the bisection left of the budget on the lines of further
+// descents, as many as fit. The
 // blank screen (within `cells`) must fit; it is the answer when nothing
 // better does. Deterministic: the same inputs give the same screen.
 SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, const CellArea& cells,

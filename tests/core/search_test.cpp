@@ -73,8 +73,9 @@ TEST_P(SizeTarget, TheWrittenProgramFitsAndIsTheSizeReported) {
     ASSERT_EQ(f.fit.outcome, FitOutcome::Searched);
     EXPECT_EQ(f.fit.storedSize, writtenSize(*f.grid, c.settings));
     EXPECT_LE(f.fit.storedSize, c.maxSize);
-    // It spends the size: well over half of it, or the search gave up early.
-    EXPECT_GT(f.fit.storedSize, c.maxSize / 2);
+    // It spends the size: all but a tenth of it (a few percent on photos),
+    // or the search stopped short of it.
+    EXPECT_GE(f.fit.storedSize, c.maxSize - c.maxSize / 10);
     EXPECT_GT(f.fit.error, 0);
 }
 
