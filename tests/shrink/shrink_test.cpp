@@ -41,11 +41,6 @@ public:
 };
 [[maybe_unused]] const auto* const kDecoder = ::testing::AddGlobalTestEnvironment(new DecoderEnvironment);
 
-struct TempDir : test::TempFolder {
-    TempDir() : TempFolder("tavorin-shrink") {}
-    fs::path operator/(const std::string& name) const { return path() / name; }
-};
-
 void put16(std::string& bytes, unsigned v) {
     bytes += static_cast<char>(v >> 8);
     bytes += static_cast<char>(v & 0xff);
@@ -138,7 +133,7 @@ class ShrinkOnLoad : public ::testing::TestWithParam<PhotoCase> {};
 
 TEST_P(ShrinkOnLoad, StaysCloseToAFullDecode) {
     const PhotoCase& c = GetParam();
-    TempDir dir;
+    const test::TempFolder dir("tavorin-shrink");
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path jpeg = dir / "photo.jpg", ppm = dir / "full.ppm";
@@ -226,7 +221,7 @@ TEST(ShrinkOnLoad, EveryPictureKeepsFourDecodedPixelsACellAsShown) {
 // Nearest sampling picks single pixels of the file, not of a reduced decode
 // (where each would be the average of a block).
 TEST(ShrinkOnLoad, NearestSamplingDecodesWhole) {
-    TempDir dir;
+    const test::TempFolder dir("tavorin-shrink");
     const fs::path jpeg = dir / "photo.jpg", ppm = dir / "full.ppm";
     writeJpeg(synthetic::photo(2000, 1500, 5), jpeg);
     writeFullDecode(jpeg, ppm);
@@ -236,7 +231,7 @@ TEST(ShrinkOnLoad, NearestSamplingDecodesWhole) {
 // The calculator's own size is still taken pixel for pixel: no reduction and
 // no resampling, the decoder's pixels exactly.
 TEST(ShrinkOnLoad, ScreenSizedJpegIsUsedPixelForPixel) {
-    TempDir dir;
+    const test::TempFolder dir("tavorin-shrink");
     const fs::path jpeg = dir / "screen.jpg";
     writeJpeg(synthetic::photo(kPictureWidth, kPictureHeight, 9), jpeg, 75);
     const auto loaded = load(jpeg);
