@@ -224,13 +224,10 @@ public:
     }
 
     // One round that keeps the cells each line changes, line by line, in
-    // `log`, its lines in an order spread over the screen (bit-reversed),
-    // so that any first part of the log refines the whole picture.
+    // `log`.
     void runLogged(ChangeLog& log) {
         log_ = &log;
-        spread_ = true;
         run(1);
-        spread_ = false;
         log_ = nullptr;
     }
 
@@ -258,16 +255,7 @@ private:
         }
         const int count = rows ? kScreenRows : kScreenColumns;
         const int first = rows ? cells_.y1 : cells_.x1, last = rows ? cells_.y2 : cells_.x2;
-        int bits = 0;
-        while ((1 << bits) < count) ++bits;
-        for (int k = 0; k < (1 << bits); ++k) {
-            int i = k;
-            if (spread_) {
-                i = 0;
-                for (int b = 0; b < bits; ++b)
-                    if (k >> b & 1) i |= 1 << (bits - 1 - b);
-            }
-            ++i;
+        for (int i = 1; i <= count; ++i) {
             if (i < first || i > last) continue;
             choose(Line{rows, i});
             if (log_) log_->lineEnds.push_back(log_->cells.size());
@@ -646,7 +634,6 @@ private:
     std::array<LightMap, 2> texture_;
     std::array<Around, kMaxLine> blur_;
     ChangeLog* log_ = nullptr;
-    bool spread_ = false;
     // A line's working storage.
     std::unique_ptr<std::array<std::array<double, kPatterns>, kMaxLine>> terms_ =
         std::make_unique<std::array<std::array<double, kPatterns>, kMaxLine>>();
@@ -774,7 +761,7 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
         // warm-started, does not reach the sizes its lambda would, and the
         // last lambdas part sizes apart. The last steps spend the rest: a
         // descent from the best screen below the closest lambda that went
-        // over, kept for as many of its lines as fit (each line lowers the
+        // over, kept for as many of its first lines as fit (each line lowers the
         // error by at least lambda a byte it adds); while all of them fit
         // and the budget is not reached, again at a smaller lambda. Only a
         // size that fits is kept, so the program never exceeds the budget.
