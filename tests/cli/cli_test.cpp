@@ -1131,9 +1131,9 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
 
 TEST(SizeVerdict, TheCeilingAndTheLimitAreInclusive) {
     using cli::sizeFailure, cli::sizeWarning;
-    EXPECT_FALSE(sizeWarning(cli::kPracticalCeiling, std::nullopt, false, false));
-    EXPECT_FALSE(sizeFailure(cli::kPracticalCeiling + 1, std::nullopt, false));
-    const auto above = sizeWarning(cli::kPracticalCeiling + 1, std::nullopt, false, false);
+    EXPECT_FALSE(sizeWarning(kPracticalCeiling, std::nullopt, false, false));
+    EXPECT_FALSE(sizeFailure(kPracticalCeiling + 1, std::nullopt, false));
+    const auto above = sizeWarning(kPracticalCeiling + 1, std::nullopt, false, false);
     ASSERT_TRUE(above);
     EXPECT_EQ(above->rfind("the program takes 60001 bytes", 0), 0u) << *above;
     EXPECT_FALSE(sizeFailure(500, 500, false));
