@@ -39,11 +39,6 @@ public:
 };
 [[maybe_unused]] const auto* const kDecoder = ::testing::AddGlobalTestEnvironment(new DecoderEnvironment);
 
-struct TempDir : test::TempFolder {
-    TempDir() : TempFolder("tavorin-shrink") {}
-    fs::path operator/(const std::string& name) const { return path() / name; }
-};
-
 void writeJpeg(const synthetic::RgbImage& image, const fs::path& path, int quality = 90) {
     Magick::Image out(image.width, image.height, "RGB", Magick::CharPixel, image.rgb.data());
     out.quality(quality);
@@ -106,7 +101,7 @@ class ShrinkOnLoad : public ::testing::TestWithParam<PhotoCase> {};
 
 TEST_P(ShrinkOnLoad, StaysCloseToAFullDecode) {
     const PhotoCase& c = GetParam();
-    TempDir dir;
+    const test::TempFolder dir("tavorin-shrink");
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path jpeg = dir / "photo.jpg", ppm = dir / "full.ppm";
@@ -150,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Nearest sampling picks single pixels of the file, not of a reduced decode
 // (where each would be the average of a block).
 TEST(ShrinkOnLoad, NearestSamplingDecodesWhole) {
-    TempDir dir;
+    const test::TempFolder dir("tavorin-shrink");
     const fs::path jpeg = dir / "photo.jpg", ppm = dir / "full.ppm";
     writeJpeg(synthetic::photo(2000, 1500, 5), jpeg);
     writeFullDecode(jpeg, ppm);
@@ -160,7 +155,7 @@ TEST(ShrinkOnLoad, NearestSamplingDecodesWhole) {
 // The calculator's own size is still taken pixel for pixel: no reduction and
 // no resampling, the decoder's pixels exactly.
 TEST(ShrinkOnLoad, ScreenSizedJpegIsUsedPixelForPixel) {
-    TempDir dir;
+    const test::TempFolder dir("tavorin-shrink");
     const fs::path jpeg = dir / "screen.jpg";
     writeJpeg(synthetic::photo(kPictureWidth, kPictureHeight, 9), jpeg, 75);
     const auto loaded = load(jpeg);
