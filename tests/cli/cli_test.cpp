@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "output/calculator_output.h"
@@ -170,28 +171,41 @@ TEST_F(Convert, StandardInputAndTheOutputsNameChooseWhereAndWhat) {
 }
 
 // A picture that draws nothing converts, with one warning line that says so
-// and what may help under the options given.
+// and what may help under the options given; a picture record says it of
+// the picture, and one that shows anything gets no warning.
 TEST_F(Convert, AnEmptyProgramWarnsWithWhatMayHelp) {
     auto white = std::make_unique<Picture>();
     white->fill(Rgb{255, 255, 255});
     writeImage(*white, at("white.bmp"), "BMP3");
     const std::string w = at("white.bmp").string(), out = at("white.txt").string();
-    const std::string lead = "tavorin-convert: " + w + ": warning: the program draws nothing: every cell is blank (try ";
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "--invert or --threshold)"},
-        {{"-m", "colour"}, "--threshold, or --mode monochrome --invert)"},
-        {{"--dither", "atkinson"}, "--invert)"},
+    const std::string program = "the program draws nothing", picture = "the picture shows nothing";
+    const std::tuple<std::vector<std::string>, std::string, std::string> cases[] = {
+        {{}, program, "--invert or --threshold)"},
+        {{"-m", "colour"}, program, "--threshold, or --mode monochrome --invert)"},
+        {{"--dither", "atkinson"}, program, "--invert)"},
+        {{"--format", "picture"}, picture, "--invert or --threshold)"},
+        {{"--format", "picture", "-m", "colour", "--dither", "atkinson"}, picture, "--mode monochrome --invert)"},
     };
-    for (const auto& [options, hint] : cases) {
+    for (const auto& [options, what, hint] : cases) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"-f", w});
         const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.errLines().size(), 2u) << r.err;
-        EXPECT_EQ(r.err.rfind(lead + hint + "\n", 0), 0u) << r.err;
-        EXPECT_EQ(readBytes(out), "");
+        const std::string line = "tavorin-convert: " + w + ": warning: " + what + ": every cell is blank (try " + hint;
+        EXPECT_EQ(r.err.rfind(line + "\n", 0), 0u) << r.err;
+        if (what == program) {
+            EXPECT_EQ(readBytes(out), "");
+        } else {
+            const test::PictureFile file = test::readPictureFile(readBytes(at("white.cat")));
+            ASSERT_TRUE(file) << file.error;
+            EXPECT_EQ(file.records.size(), 1u);
+        }
     }
     EXPECT_EQ(convert(dir, {"-q", "-f", w}).err, "");
+    const test::Finished drawn =
+        convert(dir, {"-f", "--format", "picture", "-o", at("sample.cat").string(), TAVORIN_SAMPLE});
+    EXPECT_EQ(drawn.errLines().size(), 1u) << drawn.err;
 }
 
 // A run of several pictures ends with a tally on standard error that names
