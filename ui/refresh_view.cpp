@@ -55,7 +55,7 @@ void drawSourceImage() {
 void refreshView() {
     drawSourceImage();
     sampleScreen();
-    tavorin::classifyCells(app.samples, displayMode(), app.grid);
+    tavorin::classifyCells(app.samples, {.mode = displayMode()}, app.grid);
     drawPreview();
     SetFocus(app.loadButton);
 }
