@@ -55,11 +55,54 @@ int cellCharacter(tavorin::ColourCode code) {
     }
 }
 
+// How many bits of one channel the device keeps: the fewest low-order
+// values it shows unchanged tell. shift places the channel in a COLORREF.
+int channelBits(HDC device, int shift) {
+    for (int bits = 8; bits > 1; --bits) {
+        const COLORREF probe = COLORREF{1} << (8 - bits) << shift;
+        if ((GetNearestColor(device, probe) & (COLORREF{0xFF} << shift)) == probe) return bits;
+    }
+    return 1;
+}
+
+// A bitmap that holds what the window shows. On a display of 16 bits a pixel
+// a bitmap compatible with the window need not share its format (under Wine
+// such bitmaps keep 5 bits of green where the display keeps 6, so a colour
+// drawn into them reads back otherwise than the window shows it): the copy
+// is then a device-independent bitmap of the display's own masks, read from
+// how the window's device context rounds colours. Other displays keep the
+// compatible bitmap.
+HBITMAP createCopyBitmap(HDC window) {
+    if (GetDeviceCaps(window, BITSPIXEL) == 16) {
+        const int red = channelBits(window, 0), green = channelBits(window, 8), blue = channelBits(window, 16);
+        if (red + green + blue <= 16) {
+            struct {
+                BITMAPINFOHEADER header;
+                DWORD masks[3];
+            } format{};
+            format.header.biSize = sizeof format.header;
+            format.header.biWidth = kCopyWidth;
+            format.header.biHeight = -kCopyHeight;
+            format.header.biPlanes = 1;
+            format.header.biBitCount = 16;
+            format.header.biCompression = BI_BITFIELDS;
+            format.masks[0] = ((DWORD{1} << red) - 1) << (green + blue);
+            format.masks[1] = ((DWORD{1} << green) - 1) << blue;
+            format.masks[2] = (DWORD{1} << blue) - 1;
+            void* bits = nullptr;
+            if (HBITMAP copy = CreateDIBSection(window, reinterpret_cast<const BITMAPINFO*>(&format), DIB_RGB_COLORS,
+                                                &bits, nullptr, 0))
+                return copy;
+        }
+    }
+    return CreateCompatibleBitmap(window, kCopyWidth, kCopyHeight);
+}
+
 }  // namespace
 
 void createPictureCopy(AppState& state) {
     state.pictureCopyDC = CreateCompatibleDC(state.windowDC);
-    state.pictureCopy = CreateCompatibleBitmap(state.windowDC, kCopyWidth, kCopyHeight);
+    state.pictureCopy = createCopyBitmap(state.windowDC);
     SelectObject(state.pictureCopyDC, state.pictureCopy);
     SetWindowOrgEx(state.pictureCopyDC, kPictureX, kPictureY, nullptr);
 }
