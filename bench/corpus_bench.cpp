@@ -7,8 +7,6 @@
 #include <Magick++.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +15,9 @@
 #include "optimise.h"
 #include "statement_bound.h"
 #include "program_reader.h"
-#include "run_process.h"
+#include "run_converter.h"
 #include "tavorin/tavorin.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -33,13 +32,20 @@ struct Program {
 
 Program convert(const std::string& tool, const fs::path& picture, const char* mode, bool optimise,
                 const fs::path& out) {
-    std::vector<std::string> argv{tool, "-q", "-f", "-m", mode, "-o", out.string()};
-    if (optimise) argv.push_back("--optimise");
-    argv.push_back(picture.string());
+    std::vector<std::string> args{"-q", "-f", "-m", mode, "-o", out.string()};
+    if (optimise) args.push_back("--optimise");
+    args.push_back(picture.string());
+    test::ConverterRun run;
+    run.converter = tool;
+    run.out = run.err = test::Stream::null();
     Program p;
-    if (!bench::runProcess(argv).ok) return p;
-    std::ifstream in(out, std::ios::binary);
-    p.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        const test::Finished f = test::runConverter(args, run);
+        if (!f.exited || f.status != 0) return p;
+    } catch (const std::exception&) {
+        return p;  // could not start
+    }
+    p.text = test::readBytes(out);
     const test::ReadResult read = test::readProgram(p.text);
     p.ok = static_cast<bool>(read);
     p.statements = static_cast<int>(read.lines.size());

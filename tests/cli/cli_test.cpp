@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "output/calculator_output.h"
@@ -22,6 +23,7 @@
 #include "statement_bound.h"
 #include "picture_reader.h"
 #include "program_reader.h"
+#include "run_converter.h"
 #include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
@@ -33,17 +35,15 @@ namespace {
 
 const bool magickReady = (Magick::InitializeMagick(nullptr), true);
 
-std::string slurp(const fs::path& p) { return test::readBytes(p); }
-
-void put(const fs::path& p, const std::string& s) { test::writeBytes(p, s); }
+using test::readBytes;
+using test::writeBytes;
 
 // Runs tavorin-convert with args, in dir; what it writes is captured.
 test::Finished convert(const fs::path& dir, const std::vector<std::string>& args) {
-    test::ChildSpec spec;
-    spec.argv = {TAVORIN_CONVERT};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.cwd = dir;
-    return test::run(spec);
+    test::ConverterRun run;
+    run.converter = TAVORIN_CONVERT;
+    run.cwd = dir;
+    return test::runConverter(args, run);
 }
 
 // The program that the core gives for a 127 x 63 picture.
@@ -93,7 +93,7 @@ TEST_F(Convert, PictureOfScreenSizeGivesTheCoreProgramInEveryFormatAndMode) {
             const test::Finished r = convert(dir, {"-q", "-m", name, "-o", txt.string(), image.string()});
             ASSERT_EQ(r.status, 0) << format << " " << name << ": " << r.err;
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(slurp(txt), expectedProgram(*picture, mode)) << format << " " << name;
+            EXPECT_EQ(readBytes(txt), expectedProgram(*picture, mode)) << format << " " << name;
         }
     }
 }
@@ -102,7 +102,7 @@ TEST_F(Convert, DefaultOutputNameAndStatusLine) {
     fs::copy_file(TAVORIN_SAMPLE, at("house.bmp"));
     const test::Finished r = convert(dir, {"--mode", "COLOR", at("house.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string program = slurp(at("house.txt"));
+    const std::string program = readBytes(at("house.txt"));
     const auto read = test::readProgram(program);
     ASSERT_TRUE(read) << read.error;
     std::string error;
@@ -120,7 +120,7 @@ TEST_F(Convert, StandardOutputAndQuiet) {
     const test::Finished toFile = convert(dir, {"-q", "-o", at("a.txt").string(), TAVORIN_SAMPLE});
     const test::Finished toStdout = convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE});
     ASSERT_EQ(toStdout.status, 0);
-    EXPECT_EQ(toStdout.out, slurp(at("a.txt")));
+    EXPECT_EQ(toStdout.out, readBytes(at("a.txt")));
     EXPECT_EQ(toStdout.err, "");
     EXPECT_EQ(toFile.err, "");
 }
@@ -160,45 +160,58 @@ TEST_F(Convert, StandardInputAndTheOutputsNameChooseWhereAndWhat) {
         std::vector<std::string> all = {"-q", "-f"};
         all.insert(all.end(), args.begin(), args.end());
         ASSERT_EQ(convert(dir, all).status, 0) << ::testing::PrintToString(args);
-        std::string wrote = slurp(args[1]);
+        std::string wrote = readBytes(args[1]);
         // The CAT record's name comes from the output's picture, the sample.
         EXPECT_EQ(wrote, want) << ::testing::PrintToString(args);
     }
     // Several pictures into one .cat output make an album without --format.
     const test::Finished album = convert(dir, {"-q", "-o", at("album.cat").string(), s, s});
     ASSERT_EQ(album.status, 0) << album.err;
-    EXPECT_EQ(test::readCatFile(slurp(at("album.cat"))).records.size(), 2u);
+    EXPECT_EQ(test::readCatFile(readBytes(at("album.cat"))).records.size(), 2u);
 }
 
 // A picture that draws nothing converts, with one warning line that says so
-// and what may help under the options given.
+// and what may help under the options given; a picture record says it of
+// the picture, and one that shows anything gets no warning.
 TEST_F(Convert, AnEmptyProgramWarnsWithWhatMayHelp) {
     auto white = std::make_unique<Picture>();
     white->fill(Rgb{255, 255, 255});
     writeImage(*white, at("white.bmp"), "BMP3");
     const std::string w = at("white.bmp").string(), out = at("white.txt").string();
-    const std::string lead = "tavorin-convert: " + w + ": warning: the program draws nothing: every cell is blank (try ";
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "--invert or --threshold)"},
-        {{"-m", "colour"}, "--threshold, or --mode monochrome --invert)"},
-        {{"--dither", "atkinson"}, "--invert)"},
+    const std::string program = "the program draws nothing", picture = "the picture shows nothing";
+    const std::tuple<std::vector<std::string>, std::string, std::string> cases[] = {
+        {{}, program, "--invert or --threshold)"},
+        {{"-m", "colour"}, program, "--threshold, or --mode monochrome --invert)"},
+        {{"--dither", "atkinson"}, program, "--invert)"},
+        {{"--format", "picture"}, picture, "--invert or --threshold)"},
+        {{"--format", "picture", "-m", "colour", "--dither", "atkinson"}, picture, "--mode monochrome --invert)"},
     };
-    for (const auto& [options, hint] : cases) {
+    for (const auto& [options, what, hint] : cases) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"-f", w});
         const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.errLines().size(), 2u) << r.err;
-        EXPECT_EQ(r.err.rfind(lead + hint + "\n", 0), 0u) << r.err;
-        EXPECT_EQ(slurp(out), "");
+        const std::string line = "tavorin-convert: " + w + ": warning: " + what + ": every cell is blank (try " + hint;
+        EXPECT_EQ(r.err.rfind(line + "\n", 0), 0u) << r.err;
+        if (what == program) {
+            EXPECT_EQ(readBytes(out), "");
+        } else {
+            const test::PictureFile file = test::readPictureFile(readBytes(at("white.cat")));
+            ASSERT_TRUE(file) << file.error;
+            EXPECT_EQ(file.records.size(), 1u);
+        }
     }
     EXPECT_EQ(convert(dir, {"-q", "-f", w}).err, "");
+    const test::Finished drawn =
+        convert(dir, {"-f", "--format", "picture", "-o", at("sample.cat").string(), TAVORIN_SAMPLE});
+    EXPECT_EQ(drawn.errLines().size(), 1u) << drawn.err;
 }
 
 // A run of several pictures ends with a tally on standard error that names
 // the refused pictures again, when there are few.
 TEST_F(Convert, ARunOfSeveralPicturesEndsWithATally) {
-    put(at("bad.png"), "not a picture");
+    writeBytes(at("bad.png"), "not a picture");
     std::vector<std::string> args = {"-f", TAVORIN_SAMPLE, at("bad.png").string()};
     test::Finished r = convert(dir, args);
     EXPECT_EQ(r.status, 1);
@@ -258,21 +271,21 @@ TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
 }
 
 TEST_F(Convert, ExistingOutputNeedsForce) {
-    put(at("out.txt"), "keep me");
+    writeBytes(at("out.txt"), "keep me");
     const test::Finished refused = convert(dir, {"-o", at("out.txt").string(), TAVORIN_SAMPLE});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": output " +
                                at("out.txt").string() + " already exists (use --force to replace it)\n");
-    EXPECT_EQ(slurp(at("out.txt")), "keep me");
+    EXPECT_EQ(readBytes(at("out.txt")), "keep me");
 
     const test::Finished forced = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), TAVORIN_SAMPLE});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_NE(slurp(at("out.txt")), "keep me");
+    EXPECT_NE(readBytes(at("out.txt")), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(Convert, FailuresAreOneLineAndDoNotStopTheOthers) {
-    put(at("notes.txt"), "hello, not a picture\n");
+    writeBytes(at("notes.txt"), "hello, not a picture\n");
     fs::copy_file(TAVORIN_SAMPLE, at("good.bmp"));
     const std::string missing = at("missing.bmp").string();
     const test::Finished r = convert(dir, {"-q", missing, at("notes.txt").string(), at("good.bmp").string(),
@@ -284,11 +297,11 @@ TEST_F(Convert, FailuresAreOneLineAndDoNotStopTheOthers) {
                          "tavorin-convert: " + dir.string() + ": is a folder, not a picture\n");
     EXPECT_TRUE(fs::exists(at("good.txt")));
     EXPECT_FALSE(fs::exists(at("missing.txt")));
-    EXPECT_EQ(slurp(at("notes.txt")), "hello, not a picture\n");
+    EXPECT_EQ(readBytes(at("notes.txt")), "hello, not a picture\n");
 }
 
 TEST_F(Convert, NotAPictureAndUnwritableOutput) {
-    put(at("notes.dat"), "hello, not a picture\n");
+    writeBytes(at("notes.dat"), "hello, not a picture\n");
     const test::Finished notPicture = convert(dir, {at("notes.dat").string()});
     EXPECT_EQ(notPicture.status, 1);
     EXPECT_EQ(notPicture.err,
@@ -315,7 +328,7 @@ void expectUsageError(const test::Finished& r, const std::string& reason, const 
 }
 
 TEST_F(Convert, UsageErrorsAreOneLineWithAHint) {
-    put(at("-x.bmp"), slurp(TAVORIN_SAMPLE));
+    writeBytes(at("-x.bmp"), readBytes(TAVORIN_SAMPLE));
     const std::string s = TAVORIN_SAMPLE;
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "no IMAGE given"},
@@ -346,7 +359,7 @@ TEST_F(Convert, UsageErrorsAreOneLineWithAHint) {
     // -- ends the options: a file whose name starts with a dash converts.
     const test::Finished dashed = convert(dir, {"-q", "--", "-x.bmp"});
     EXPECT_EQ(dashed.status, 0) << dashed.err;
-    EXPECT_EQ(slurp(at("-x.txt")), convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE}).out);
+    EXPECT_EQ(readBytes(at("-x.txt")), convert(dir, {"-q", "-o", "-", TAVORIN_SAMPLE}).out);
 
     const test::Finished help = convert(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -485,13 +498,13 @@ namespace {
 
 // The program and its preview replace what was there together or not at all.
 TEST_F(Convert, APreviewThatCannotBeWrittenLeavesTheProgramAsItWas) {
-    put(at("out.txt"), "old program");
+    writeBytes(at("out.txt"), "old program");
     const std::string preview = (dir / "no-such-folder" / "p.png").string();
     const test::Finished r = convert(dir, {"-q", "-f", "-o", at("out.txt").string(), "-p", preview, TAVORIN_SAMPLE});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tavorin-convert: " + std::string(TAVORIN_SAMPLE) + ": cannot write " + preview +
                          ": No such file or directory\n");
-    EXPECT_EQ(slurp(at("out.txt")), "old program");
+    EXPECT_EQ(readBytes(at("out.txt")), "old program");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     const test::Finished fresh = convert(dir, {"-q", "-o", at("new.txt").string(), "-p", preview, TAVORIN_SAMPLE});
@@ -866,7 +879,7 @@ TEST_F(Convert, CatFileNameProgramNameAndSummary) {
     fs::copy_file(TAVORIN_SAMPLE, at("my house-1.bmp"));
     const test::Finished r = convert(dir, {"--format", "CAT", at("my house-1.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string bytes = slurp(at("my house-1.cat"));
+    const std::string bytes = readBytes(at("my house-1.cat"));
     const test::CatFile file = test::readCatFile(bytes);
     ASSERT_TRUE(file) << file.error;
     EXPECT_EQ(file.records.at(0).name, "MYHOUSE1");
@@ -888,7 +901,7 @@ TEST_F(Convert, CatFileNameProgramNameAndSummary) {
 // The README shows the first lines of the sample's CAT file as the command
 // it gives writes them.
 TEST_F(Convert, TheReadmeShowsTheSamplesCatFile) {
-    const std::string readme = slurp(TAVORIN_README);
+    const std::string readme = readBytes(TAVORIN_README);
     const std::string command = "tavorin-convert --format cat -o out/sample.cat examples/sample.bmp\n";
     ASSERT_NE(readme.find(command), std::string::npos);
     const std::size_t start = readme.find("```\n%Header Record\n");
@@ -916,7 +929,7 @@ TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
     args.insert(args.end(), images.begin(), images.end());
     const test::Finished r = convert(dir, args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const test::CatFile file = test::readCatFile(slurp(album));
+    const test::CatFile file = test::readCatFile(readBytes(album));
     ASSERT_TRUE(file) << file.error;
     ASSERT_EQ(file.records.size(), 3u);
     const char* const names[] = {"HOUSE", "HOUSE2", "GARDEN"};
@@ -947,8 +960,8 @@ TEST_F(Convert, AnAlbumHoldsARecordAPictureUnderUniqueNames) {
 
 TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     fs::copy_file(TAVORIN_SAMPLE, at("one.bmp"));
-    put(at("bad.png"), "not a picture");
-    put(at("album.cat"), "old album");
+    writeBytes(at("bad.png"), "not a picture");
+    writeBytes(at("album.cat"), "old album");
     const std::string album = at("album.cat").string();
     const std::vector<std::string> withBad = {"-f", "--format", "cat", "-o", album, at("one.bmp").string(),
                                               at("bad.png").string(), at("missing.bmp").string()};
@@ -959,7 +972,7 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
                               "tavorin-convert: " + album + ": not written: 2 of 3 pictures failed\n" +
                               "3 pictures: 1 converted, 2 refused: " + at("bad.png").string() + ", " +
                               at("missing.bmp").string() + "; " + album + " was not written\n");
-    EXPECT_EQ(slurp(album), "old album");
+    EXPECT_EQ(readBytes(album), "old album");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 
     const test::Finished toStdout = convert(dir, {"--format", "cat", "-o", "-", at("one.bmp").string(), at("bad.png").string()});
@@ -971,7 +984,7 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(unforced.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + album +
                                 " already exists (use --force to replace it)\n" +
                                 "2 pictures: 2 converted, 0 refused; " + album + " was not written\n");
-    EXPECT_EQ(slurp(album), "old album");
+    EXPECT_EQ(readBytes(album), "old album");
 
     fs::copy_file(TAVORIN_SAMPLE, at("two.bmp"));
     const test::Finished ontoAPicture =
@@ -980,7 +993,7 @@ TEST_F(Convert, AnAlbumIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(ontoAPicture.err, "tavorin-convert: " + at("one.bmp").string() + ": output " + at("two.bmp").string() +
                                     " is one of the pictures to convert\n" + "2 pictures: 2 converted, 0 refused; " +
                                     at("two.bmp").string() + " was not written\n");
-    EXPECT_EQ(slurp(at("two.bmp")), slurp(TAVORIN_SAMPLE));
+    EXPECT_EQ(readBytes(at("two.bmp")), readBytes(TAVORIN_SAMPLE));
 }
 
 TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
@@ -994,7 +1007,7 @@ TEST_F(Convert, MaxSizeFailsOnlyAboveTheLimit) {
     const test::Finished atLimit = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size), at("s.bmp").string()});
     EXPECT_EQ(atLimit.status, 0) << atLimit.err;
     EXPECT_EQ(atLimit.err, "");
-    EXPECT_EQ(slurp(out), probe.out);
+    EXPECT_EQ(readBytes(out), probe.out);
     fs::remove(out);
 
     const test::Finished over = convert(dir, {"-q", "--format", "cat", "--max-size", std::to_string(size - 1), at("s.bmp").string()});
@@ -1204,7 +1217,7 @@ TEST_F(Convert, PictureRecordsHoldTheScreenTheProgramDraws) {
             const test::Finished r = convert(dir, {"-f", "-m", mode, "--format", "picture", image.string()});
             ASSERT_EQ(r.status, 0) << r.err;
             const fs::path cat = at("pic" + std::to_string(seed) + ".cat");
-            const std::string bytes = slurp(cat);
+            const std::string bytes = readBytes(cat);
             const test::PictureFile file = test::readPictureFile(bytes);
             ASSERT_TRUE(file) << file.error;
             ASSERT_EQ(file.records.size(), 1u);
@@ -1301,7 +1314,7 @@ TEST_F(Convert, TheTestPatternIsItsOwnPictureRecord) {
     const test::Finished r = convert(dir, {"-q", "-m", "colour", "--placement", "screen", "--format", "picture", "-o",
                                            "-", (examples / "test-pattern.bmp").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string shipped = slurp(examples / "test-pattern.cat");
+    const std::string shipped = readBytes(examples / "test-pattern.cat");
     EXPECT_EQ(r.out, shipped);
     const test::PictureFile file = test::readPictureFile(shipped);
     ASSERT_TRUE(file) << file.error;
@@ -1331,7 +1344,7 @@ TEST_F(Convert, TheTestPatternIsItsOwnPictureRecord) {
         }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(blanks[i], regions[i].letterCells) << i;
 
-    const std::string readme = slurp(TAVORIN_README);
+    const std::string readme = readBytes(TAVORIN_README);
     const std::size_t start = readme.find("```\n%Header Record\nFormat:IMG\n");
     ASSERT_NE(start, std::string::npos);
     std::string shown = readme.substr(start + 4, readme.find("```\n", start + 4) - start - 4);

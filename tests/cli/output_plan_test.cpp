@@ -34,8 +34,7 @@ TEST(PublishTogether, APreviewNameTakenMeanwhileLeavesNoProgram) {
     EXPECT_EQ(cli::describe(*failure),
               "preview " + preview + " already exists (use --force to replace it)");
     EXPECT_FALSE(fs::exists(program));
-    std::ifstream in(preview);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+    EXPECT_EQ(test::readBytes(preview), "theirs");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

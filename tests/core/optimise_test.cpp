@@ -417,9 +417,7 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
         return static_cast<bool>(out << file.bytes);
     });
     ASSERT_FALSE(ec) << ec.message();
-    std::ifstream in(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(text, "Green F-Line 30,5,30,40\r\nF-Line 10,12,20,12\r\n");
+    EXPECT_EQ(test::readBytes(path), "Green F-Line 30,5,30,40\r\nF-Line 10,12,20,12\r\n");
     EXPECT_EQ(statements, 2);
 }
 

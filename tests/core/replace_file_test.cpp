@@ -13,17 +13,22 @@
 #include <ostream>
 #include <set>
 
-#include "folder_test.h"
 #include "replace_file.h"
+#include "temp_folder.h"
 
 using namespace tavorin;
 namespace fs = std::filesystem;
 
 namespace {
 
-class ReplaceFile : public test::FolderTest {
+using test::namesIn;
+using test::readBytes;
+using test::writeBytes;
+
+class ReplaceFile : public ::testing::Test {
 protected:
-    ReplaceFile() : FolderTest("tavorin-replace") {}
+    test::TempFolder folder{"tavorin-replace"};
+    const fs::path& dir = folder.path();
 
     std::string target = (dir / "file").string();
 
@@ -34,17 +39,17 @@ TEST_F(ReplaceFile, KeepRefusesAFileThatIsThereOrAppearsBeforeTheCommit) {
     for (const bool late : {false, true}) {
         SCOPED_TRACE(late ? "appears after prepare" : "there before prepare");
         fs::remove(target);
-        if (!late) put(target, "old");
+        if (!late) writeBytes(target, "old");
         PendingFile file;
         std::error_code ec = file.prepare(target, writeNew, Existing::Keep);
         if (late) {
             ASSERT_FALSE(ec) << ec.message();
-            put(target, "old");
+            writeBytes(target, "old");
             ec = file.commit();
         }
         EXPECT_EQ(ec, std::errc::file_exists);
-        EXPECT_EQ(slurp(target), "old");
-        EXPECT_EQ(entries(), std::set<std::string>{"file"});
+        EXPECT_EQ(readBytes(target), "old");
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"file"});
     }
 }
 
@@ -62,17 +67,17 @@ TEST_F(ReplaceFile, WithdrawTakesBackOnlyANewFileThatIsStillItsOwn) {
                           Case{"someone else's since", Existing::Keep, nullptr, true, false}}) {
         SCOPED_TRACE(c.what);
         fs::remove(target);
-        if (c.before) put(target, c.before);
+        if (c.before) writeBytes(target, c.before);
         PendingFile file;
         ASSERT_FALSE(file.prepare(target, writeNew, c.existing));
         ASSERT_FALSE(file.commit());
         if (c.replacedAfter) {
-            put(dir / "theirs", "theirs");
+            writeBytes(dir / "theirs", "theirs");
             fs::rename(dir / "theirs", target);
         }
         EXPECT_EQ(file.withdraw(), c.withdrawn);
         EXPECT_EQ(fs::exists(target), !c.withdrawn);
-        EXPECT_EQ(entries(), c.withdrawn ? std::set<std::string>{} : std::set<std::string>{"file"});
+        EXPECT_EQ(namesIn(dir), c.withdrawn ? std::set<std::string>{} : std::set<std::string>{"file"});
     }
 }
 
@@ -88,7 +93,7 @@ TEST_F(ReplaceFile, AFifoIsWrittenIntoNotReplaced) {
     close(reader);
     EXPECT_EQ(std::string(got), "new");
     EXPECT_TRUE(fs::is_fifo(target));
-    EXPECT_EQ(entries(), std::set<std::string>{"file"});
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"file"});
 }
 
 // A FIFO that no process reads fails when prepared, without waiting for a
@@ -110,7 +115,7 @@ TEST_F(ReplaceFile, AFolderIsNeverATarget) {
     fs::create_directory(target);
     for (const Existing existing : {Existing::Keep, Existing::Replace})
         EXPECT_EQ(replaceFile(target, writeNew, existing), std::errc::is_a_directory);
-    EXPECT_EQ(entries(), std::set<std::string>{"file"});
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"file"});
 }
 
 }  // namespace

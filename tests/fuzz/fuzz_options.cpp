@@ -26,6 +26,7 @@
 #include "image/decode_picture.h"
 #include "invariants.h"
 #include "options/options.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ std::string smallBmp() {
     return b;
 }
 
-void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 // What a folder holds: each entry's kind, and its bytes for a file, its
 // target for a link.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -65,8 +64,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         if (fs::is_symlink(status)) {
             entries[name] = "link " + fs::read_symlink(e.path()).string();
         } else if (fs::is_regular_file(status)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            entries[name] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+            entries[name] = "file " + test::readBytes(e.path());
         } else {
             entries[name] = "other " + std::to_string(static_cast<int>(status.type()));
         }
@@ -92,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!mkdtemp(name)) return 0;
     const fs::path dir = name;
     const std::string bmp = smallBmp();
-    write(dir / "a.bmp", bmp);
-    write(dir / "b.bmp", bmp);
-    write(dir / "old.txt", "old\r\n");
-    write(dir / "b.txt", "theirs\r\n");
+    test::writeBytes(dir / "a.bmp", bmp);
+    test::writeBytes(dir / "b.bmp", bmp);
+    test::writeBytes(dir / "old.txt", "old\r\n");
+    test::writeBytes(dir / "b.txt", "theirs\r\n");
     fs::create_symlink("old.txt", dir / "link");
     fs::create_symlink("a.bmp", dir / "link-to-a.bmp");
     fs::create_symlink("nowhere", dir / "dangling");

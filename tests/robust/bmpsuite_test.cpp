@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "outcome.h"
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 namespace {
@@ -55,20 +55,20 @@ const Good kGood[] = {
 };
 
 struct Converted {
-    Run run;
+    test::Finished run;
     std::string program;
 };
 
-Converted convert(const fs::path& image, const char* mode, const TempDir& dir) {
+Converted convert(const fs::path& image, const char* mode, const TempFolder& dir) {
     const std::string output = dir / "out.txt";
     fs::remove(output);
-    Converted c{runConverter({"-q", "-m", mode, "-o", output, image.string()}), {}};
+    Converted c{runConverter({"-q", "-m", mode, "-o", output, image.string()}, Limits()), {}};
     if (fs::exists(output)) c.program = readBytes(output);
     return c;
 }
 
 TEST(BmpSuite, EveryGoodFileConvertsToItsReferenceProgram) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* mode : {"monochrome", "colour"}) {
         std::map<std::string, std::string> programs;
         for (const Good& g : kGood) {
@@ -96,13 +96,13 @@ TEST(BmpSuite, EveryGoodFileIsListed) {
 // The library decides what it can read; what is asked here is that each
 // file is handled cleanly within the limits, whichever way it goes.
 void handleFolder(const char* folder) {
-    TempDir dir;
+    TempFolder dir;
     std::ostringstream table;
     int files = 0;
     for (const std::string& name : namesIn(kSuite / folder)) {
         const std::string image = (kSuite / folder / name).string();
         const std::string output = dir / "out.txt";
-        const Run run = runConverter({"-q", "-f", "-m", "colour", "-o", output, image});
+        const test::Finished run = runConverter({"-q", "-f", "-m", "colour", "-o", output, image}, Limits());
         Handled how{};
         std::string reason;
         EXPECT_TRUE(handledCleanly(run, image, output, &how, &reason));

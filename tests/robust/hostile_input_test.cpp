@@ -17,7 +17,7 @@
 
 #include "noise_picture.h"
 #include "outcome.h"
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 namespace {
@@ -258,7 +258,7 @@ Bytes jpegResized(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
 // ---- Running one file -------------------------------------------------------
 
 struct Outcome {
-    Run run;
+    test::Finished run;
     Handled how{};
     std::string reason;
 };
@@ -294,7 +294,7 @@ protected:
         return o;
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 // ---- Not pictures ----------------------------------------------------------
@@ -655,7 +655,7 @@ TEST_F(Hostile, ACrashingOrStallingDecoderRefusesThatPictureOnly) {
         writeBytes(image, c.bytes);
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"-q", image, good});
-        const robust::Run run = runConverter(args, c.limits);
+        const test::Finished run = runConverter(args, c.limits);
         const std::vector<std::string> lines = run.errLines();
         ASSERT_TRUE(run.exited) << run.describe();
         EXPECT_EQ(run.status, 1);
@@ -684,7 +684,7 @@ TEST_F(Hostile, ManyAtATimeReportInCommandLineOrder) {
     Limits roomy;
     roomy.addressSpace = 0;
     roomy.seconds = 60;
-    const robust::Run run = runConverter(args, roomy);
+    const test::Finished run = runConverter(args, roomy);
     ASSERT_TRUE(run.exited) << run.describe();
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = run.errLines();
@@ -747,7 +747,7 @@ TEST_F(Hostile, UnusedTextAndCommentsCostNothing) {
         for (const Bytes* bytes : {&c.plain, &c.withText}) {
             const Outcome o = convertBytes(c.name, *bytes);
             EXPECT_EQ(o.how, Handled::Converted) << o.run.describe();
-            runConverter({"-q", "-o", output, dir_ / c.name});
+            runConverter({"-q", "-o", output, dir_ / c.name}, Limits());
             programs[bytes == &c.withText] = readBytes(output);
             fs::remove(output);
         }
@@ -774,7 +774,7 @@ TEST_F(Hostile, AnAnimatedWebpGivesItsFirstFrame) {
         const std::uint32_t first = black ? 0xff000000u : 0xffffffffu;
         const Outcome o = convertBytes("animated.webp", animatedWebp(first, first ^ 0x00ffffffu));
         ASSERT_EQ(o.how, Handled::Converted) << o.run.describe();
-        runConverter({"-q", "-o", output, dir_ / "animated.webp"});
+        runConverter({"-q", "-o", output, dir_ / "animated.webp"}, Limits());
         programs[black] = readBytes(output);
         fs::remove(output);
     }
@@ -788,11 +788,11 @@ TEST_F(Hostile, AnAnimatedWebpGivesItsFirstFrame) {
 TEST_F(Hostile, MessagesStayOneLineWhateverTheName) {
     const std::string bmp = readBytes(fs::path(BMPSUITE_DIR) / "good" / "rgb24.bmp");
     writeBytes(dir_ / "two\nlines.bmp", bmp);
-    const robust::Run converted = runConverter({std::string(dir_ / "two\nlines.bmp")});
+    const test::Finished converted = runConverter({std::string(dir_ / "two\nlines.bmp")}, Limits());
     ASSERT_EQ(converted.errLines().size(), 1u) << converted.describe();
     EXPECT_EQ(converted.errLines()[0].rfind(std::string(dir_ / "two\\nlines.bmp -> "), 0), 0u) << converted.err;
 
-    const robust::Run missing = runConverter({"-q", "tab\there\x1b[2J.bmp", "", "/proc/self/status"});
+    const test::Finished missing = runConverter({"-q", "tab\there\x1b[2J.bmp", "", "/proc/self/status"}, Limits());
     EXPECT_EQ(missing.err,
               "tavorin-convert: tab\\there\\x1b[2J.bmp: No such file or directory\n"
               "tavorin-convert: '': no file name given\n"
@@ -816,7 +816,7 @@ TEST_F(Hostile, MessagesStayOneLineWhateverTheName) {
         {"caf\xc3\xa9 \xe6\x97\xa5.bmp", "caf\xc3\xa9 \xe6\x97\xa5.bmp"},
     };
     for (const Case& c : cases) {
-        const robust::Run run = runConverter({"-q", c.name});
+        const test::Finished run = runConverter({"-q", c.name}, Limits());
         EXPECT_EQ(run.err, "tavorin-convert: " + c.shown + ": No such file or directory\n") << c.shown;
     }
 }

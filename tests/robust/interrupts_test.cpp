@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 const std::string kPicture = std::string(BMPSUITE_DIR) + "/good/rgb24.bmp";
 
 // Copies of one picture under `count` names (hard links: no disk is used).
-std::vector<std::string> manyPictures(const TempDir& dir, int count) {
+std::vector<std::string> manyPictures(const TempFolder& dir, int count) {
     std::vector<std::string> pictures;
     for (int i = 0; i < count; ++i) {
         pictures.push_back(dir / ("p" + std::to_string(i) + ".bmp"));
@@ -32,7 +32,7 @@ std::vector<std::string> manyPictures(const TempDir& dir, int count) {
 }
 
 std::string programOf(const std::string& picture) {
-    const robust::Run run = runConverter({"-q", "-o", "-", picture});
+    const test::Finished run = runConverter({"-q", "-o", "-", picture}, Limits());
     EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
     return run.out;
 }
@@ -42,7 +42,7 @@ TEST(Interrupts, AnInterruptedRunEndsByItsSignalAndLeavesOnlyWholeFiles) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             SCOPED_TRACE(std::string(strsignal(signal)) + ", attempt " + std::to_string(attempt));
-            TempDir dir;
+            TempFolder dir;
             const std::vector<std::string> pictures = manyPictures(dir, 400);
             test::ChildSpec spec;
             spec.argv = {converterPath(), "-f", "-j", "4"};
@@ -74,7 +74,7 @@ constexpr const char* kUnusedId = "64123";
 
 // Runs the converter under a limit (prlimit's option), as that user when
 // asked (root is not held to a cap on processes).
-Run underLimits(const std::string& limit, const std::vector<std::string>& args, bool asOther = false) {
+test::Finished underLimits(const std::string& limit, const std::vector<std::string>& args, bool asOther = false) {
     test::ChildSpec spec;
     if (asOther)
         spec.argv = {"setpriv", std::string("--reuid=") + kUnusedId, std::string("--regid=") + kUnusedId,
@@ -100,12 +100,12 @@ TEST(Limits, TightCapsMakeFewerJobsNotFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.asOther && geteuid() != 0) continue;  // the cap would count this user's other processes
-        TempDir dir;
+        TempFolder dir;
         fs::permissions(dir.path(), fs::perms::all);
         std::vector<std::string> args{"-q", "-j", c.jobs};
         const std::vector<std::string> pictures = manyPictures(dir, c.pictures);
         args.insert(args.end(), pictures.begin(), pictures.end());
-        const robust::Run run = underLimits(c.limits, args, c.asOther);
+        const test::Finished run = underLimits(c.limits, args, c.asOther);
         EXPECT_TRUE(run.exited && run.status == 0) << run.describe().substr(0, 2000);
         std::size_t written = 0;
         for (const std::string& name : namesIn(dir.path())) {

@@ -4,7 +4,7 @@
 
 namespace tavorin::robust {
 
-::testing::AssertionResult handledCleanly(const Run& run, const std::string& image,
+::testing::AssertionResult handledCleanly(const test::Finished& run, const std::string& image,
                                           const fs::path& output, Handled* how,
                                           std::string* reason) {
     if (!run.exited) return ::testing::AssertionFailure() << image << ": " << run.describe();

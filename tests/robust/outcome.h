@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 
@@ -18,7 +18,7 @@ enum class Handled { Refused, Converted };
 // Checks one run of `tavorin-convert [-q] -o output image`. On success `how`
 // says which of the two it was and `reason` holds the refusal's reason or
 // the warning (empty when there was none).
-::testing::AssertionResult handledCleanly(const Run& run, const std::string& image,
+::testing::AssertionResult handledCleanly(const test::Finished& run, const std::string& image,
                                           const fs::path& output, Handled* how = nullptr,
                                           std::string* reason = nullptr);
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "outcome.h"
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 namespace {
@@ -22,7 +22,7 @@ std::string failureLine(const std::string& reason) {
 }
 
 struct Failure {
-    Run run;
+    test::Finished run;
     std::string line;
 };
 
@@ -36,7 +36,7 @@ Failure runFailing(const std::vector<std::string>& args, const Limits& limits = 
 }
 
 TEST(OutputFailure, AMissingFolderIsReported) {
-    TempDir dir;
+    TempFolder dir;
     const std::string output = dir / "no such folder/out.txt";
     const Failure f = runFailing({"-q", "-o", output, kPicture});
     EXPECT_EQ(f.line, failureLine("cannot write " + output + ": No such file or directory"));
@@ -44,7 +44,7 @@ TEST(OutputFailure, AMissingFolderIsReported) {
 }
 
 TEST(OutputFailure, AFolderAsTargetIsLeftAlone) {
-    TempDir dir;
+    TempFolder dir;
     const std::string folder = dir / "out.txt";
     fs::create_directory(folder);
     writeBytes(dir / "out.txt/inside", kOld);
@@ -90,7 +90,7 @@ protected:
         }
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     std::string mountPoint_;
     bool mounted_ = false;
 };
@@ -134,11 +134,11 @@ TEST_F(FullDisk, APreviewThatCannotBeWrittenFails) {
 
 TEST(OutputFailure, ClosedOrFullStandardOutputIsAFailure) {
     struct Case {
-        Stdout out;
+        test::Stream out;
         const char* reason;
     };
-    for (const Case& c : {Case{Stdout::Closed, "Bad file descriptor"},
-                          Case{Stdout::DevFull, "No space left on device"}}) {
+    for (const Case& c : {Case{test::Stream::closed(), "Bad file descriptor"},
+                          Case{test::Stream::devFull(), "No space left on device"}}) {
         Limits limits;
         limits.out = c.out;
         const Failure f = runFailing({"-q", "-o", "-", kPicture}, limits);

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "noise_picture.h"
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 namespace {
@@ -35,12 +35,12 @@ Limits patient() {
 
 // The program the converter writes for picture, taken from standard output.
 std::string programOf(const std::string& picture) {
-    const robust::Run run = runConverter({"-q", "-o", "-", picture}, patient());
+    const test::Finished run = runConverter({"-q", "-o", "-", picture}, patient());
     EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
     return run.out;
 }
 
-void expectRefused(const robust::Run& run, const std::string& picture, const std::string& reason) {
+void expectRefused(const test::Finished& run, const std::string& picture, const std::string& reason) {
     EXPECT_TRUE(run.exited && run.status == 1) << run.describe();
     EXPECT_EQ(run.errLines(), std::vector<std::string>{"tavorin-convert: " + picture + ": " + reason})
         << run.describe();
@@ -59,26 +59,26 @@ mode_t modeOf(const std::string& path) {
 TEST(OutputSafety, AnExistingFileIsNotReplacedWithoutForce) {
     struct Case {
         const char* what;
-        std::function<void(const TempDir&, const std::string&)> make;
+        std::function<void(const TempFolder&, const std::string&)> make;
     };
     const Case cases[] = {
-        {"a file", [](const TempDir&, const std::string& at) { writeBytes(at, kOld); }},
+        {"a file", [](const TempFolder&, const std::string& at) { writeBytes(at, kOld); }},
         {"a link to a file",
-         [](const TempDir& dir, const std::string& at) {
+         [](const TempFolder& dir, const std::string& at) {
              writeBytes(dir / "real", kOld);
              fs::create_symlink("real", at);
          }},
-        {"a dangling link", [](const TempDir&, const std::string& at) { fs::create_symlink("nowhere", at); }},
+        {"a dangling link", [](const TempFolder&, const std::string& at) { fs::create_symlink("nowhere", at); }},
     };
     for (const Case& c : cases) {
         for (const bool preview : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (preview ? " as the preview" : " as the program"));
-            TempDir dir;
+            TempFolder dir;
             const std::string program = dir / "out.txt", png = dir / "out.png";
             const std::string& taken = preview ? png : program;
             c.make(dir, taken);
             const auto before = namesIn(dir.path());
-            const robust::Run run = runConverter({"-q", "-o", program, "-p", png, kPicture}, patient());
+            const test::Finished run = runConverter({"-q", "-o", program, "-p", png, kPicture}, patient());
             expectRefused(run, kPicture, alreadyExists(preview ? "preview" : "output", taken));
             EXPECT_EQ(namesIn(dir.path()), before);
             if (fs::exists(taken)) {
@@ -92,17 +92,17 @@ TEST(OutputSafety, AnExistingFileIsNotReplacedWithoutForce) {
 // that all of them find the name free before any has written it.
 TEST(OutputSafety, OfConvertersRacingForOneNameExactlyOneWritesIt) {
     Magick::InitializeMagick(nullptr);
-    TempDir dir;
+    TempFolder dir;
     const std::string picture = dir / "slow.png";
     noisePicture(2000, 2000, 7).write(picture);
     const std::string expected = programOf(picture);
     const std::string output = dir / "out.txt";
 
     constexpr int kRacers = 20;
-    std::vector<robust::Run> runs(kRacers);
+    std::vector<test::Finished> runs(kRacers);
     std::latch start(kRacers);
     std::vector<std::thread> racers;
-    for (robust::Run& run : runs)
+    for (test::Finished& run : runs)
         racers.emplace_back([&] {
             start.arrive_and_wait();
             // Twenty decodes at once on a machine of two cores take longer
@@ -113,7 +113,7 @@ TEST(OutputSafety, OfConvertersRacingForOneNameExactlyOneWritesIt) {
     for (std::thread& t : racers) t.join();
 
     int written = 0;
-    for (const robust::Run& run : runs) {
+    for (const test::Finished& run : runs) {
         if (run.exited && run.status == 0 && run.err.empty()) {
             ++written;
             continue;
@@ -131,7 +131,7 @@ TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
     struct Case {
         const char* what;
         std::string preview;                        // relative to the folder
-        std::function<void(const TempDir&)> setUp;  // beyond the picture
+        std::function<void(const TempFolder&)> setUp;  // beyond the picture
         std::string reason;                         // after "preview PATH " or the path
         std::string program = "out.txt";
     };
@@ -141,19 +141,19 @@ TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
         {"the picture itself", "picture.png", nullptr, "is the picture itself"},
         {"the program file", "out.png", nullptr, "is the program file", "out.png"},
         {"the program file by another spelling", "./out.png", nullptr, "is the program file", "out.png"},
-        {"a folder", "sub.png", [](const TempDir& d) { fs::create_directory(d / "sub.png"); }, "is a folder"},
-        {"an existing preview", "old.png", [](const TempDir& d) { writeBytes(d / "old.png", kOld); },
+        {"a folder", "sub.png", [](const TempFolder& d) { fs::create_directory(d / "sub.png"); }, "is a folder"},
+        {"an existing preview", "old.png", [](const TempFolder& d) { writeBytes(d / "old.png", kOld); },
          "already exists (use --force to replace it)"},
         {"a missing folder", "none/p.png", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        TempFolder dir;
         const std::string picture = dir / "picture.png", program = dir / c.program, preview = dir / c.preview;
         fs::copy_file(kPicture, picture);
         if (c.setUp) c.setUp(dir);
         const auto before = namesIn(dir.path());
-        const robust::Run run = runConverter({"-q", "-o", program, "-p", preview, picture}, patient());
+        const test::Finished run = runConverter({"-q", "-o", program, "-p", preview, picture}, patient());
         expectRefused(run, picture,
                       c.reason.empty() ? "cannot write " + preview + ": No such file or directory"
                                        : "preview " + preview + " " + c.reason);
@@ -166,9 +166,9 @@ TEST(OutputSafety, ThePreviewObeysTheProgramsRules) {
 }
 
 TEST(OutputSafety, ForceReplacesAnExistingPreview) {
-    TempDir dir;
+    TempFolder dir;
     writeBytes(dir / "p.png", kOld);
-    const robust::Run run = runConverter({"-q", "-f", "-o", dir / "out.txt", "-p", dir / "p.png", kPicture}, patient());
+    const test::Finished run = runConverter({"-q", "-f", "-o", dir / "out.txt", "-p", dir / "p.png", kPicture}, patient());
     EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
     EXPECT_EQ(readBytes(dir / "p.png").substr(1, 3), "PNG");
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"out.txt", "p.png"}));
@@ -190,13 +190,13 @@ TEST(OutputSafety, TwoPicturesOfOneRunDoNotShareAnOutput) {
     for (const Case& c : cases) {
         for (const bool force : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (force ? ", --force" : ""));
-            TempDir dir;
+            TempFolder dir;
             fs::copy_file(kPicture, dir / c.first);
             if (!fs::exists(dir / c.second)) fs::copy_file(kOther, dir / c.second);
             fs::copy_file(kOther, dir / "c.bmp");
             std::vector<std::string> args{"-q", dir / c.first, dir / c.second, dir / "c.bmp"};
             if (force) args.insert(args.begin(), "-f");
-            const robust::Run run = runConverter(args, patient());
+            const test::Finished run = runConverter(args, patient());
             expectRefused(run, dir / c.second,
                           "output " + dir / c.output + " is also the output of " + dir / c.first);
             EXPECT_EQ(readBytes(dir / "a.txt"), programOf(dir / c.first));
@@ -208,10 +208,10 @@ TEST(OutputSafety, TwoPicturesOfOneRunDoNotShareAnOutput) {
 // A picture's output that is another picture of the run is refused, so the
 // picture is still there to be read.
 TEST(OutputSafety, NoPictureOfTheRunIsWrittenOver) {
-    TempDir dir;
+    TempFolder dir;
     fs::copy_file(kPicture, dir / "b.bmp");
     fs::copy_file(kOther, dir / "b.txt");
-    const robust::Run run = runConverter({"-q", "-f", dir / "b.bmp", dir / "b.txt"}, patient());
+    const test::Finished run = runConverter({"-q", "-f", dir / "b.bmp", dir / "b.txt"}, patient());
     EXPECT_TRUE(run.exited && run.status == 1) << run.describe();
     const std::string output = dir / "b.txt";
     EXPECT_EQ(run.errLines(),
@@ -225,7 +225,7 @@ TEST(OutputSafety, NoPictureOfTheRunIsWrittenOver) {
 // own, so that a converter that did replace its target could not take the
 // machine's /dev/null; empty when this system does not let us make them.
 struct Devices {
-    TempDir dir;
+    TempFolder dir;
     std::string null = dir / "null", full = dir / "full";
     bool made = mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
                 mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
@@ -268,7 +268,7 @@ TEST(OutputSafety, WithoutForceNothingAtTheNameIsWritten) {
     for (const Case& c : cases) {
         for (const bool named : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (named ? ", named" : ", the default name"));
-            TempDir dir;
+            TempFolder dir;
             const std::string picture = dir / "pic.bmp", program = dir / "pic.txt";
             fs::copy_file(kPicture, picture);
             c.make(program);
@@ -277,7 +277,7 @@ TEST(OutputSafety, WithoutForceNothingAtTheNameIsWritten) {
             expectRefused(runConverter(args, patient()), picture, alreadyExists("output", program));
         }
     }
-    TempDir dir;
+    TempFolder dir;
     const ReadFifo fifo(dir / "fifo");
     expectRefused(runConverter({"-q", "-o", fifo.path, kPicture}, patient()), kPicture,
                   alreadyExists("output", fifo.path));
@@ -294,17 +294,17 @@ TEST(OutputSafety, WithForceANamedDeviceOrFifoIsWrittenInto) {
     const auto force = [&](const std::string& output) {
         return runConverter({"-q", "-f", "-o", output, kPicture}, patient());
     };
-    const robust::Run null = force(devices.null);
+    const test::Finished null = force(devices.null);
     EXPECT_TRUE(null.exited && null.status == 0) << null.describe();
     EXPECT_TRUE(S_ISCHR(modeOf(devices.null)));
     expectRefused(force(devices.full), kPicture, "cannot write " + devices.full + ": No space left on device");
     EXPECT_TRUE(S_ISCHR(modeOf(devices.full)));
 
-    TempDir dir;
+    TempFolder dir;
     {
         const ReadFifo fifo(dir / "fifo");
         ASSERT_LE(expected.size(), static_cast<std::size_t>(fcntl(fifo.reader, F_GETPIPE_SZ)));
-        const robust::Run piped = force(fifo.path);
+        const test::Finished piped = force(fifo.path);
         EXPECT_TRUE(piped.exited && piped.status == 0) << piped.describe();
         EXPECT_EQ(fifo.bytes(), expected);
         EXPECT_TRUE(S_ISFIFO(modeOf(fifo.path)));
@@ -339,12 +339,12 @@ TEST(OutputSafety, StreamNamesAreWrittenIntoAndNotTwice) {
             SCOPED_TRACE(std::string(stream) + (force ? ", --force" : ""));
             std::vector<std::string> args{"-q", "-o", stream, kPicture};
             if (force) args.insert(args.begin(), "-f");
-            const robust::Run run = runConverter(args, patient());
+            const test::Finished run = runConverter(args, patient());
             EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
             EXPECT_EQ(run.out, expected);
         }
-        TempDir dir;
-        const robust::Run twice = runConverter({"-q", "-o", "-", "-p", stream, kPicture}, patient());
+        TempFolder dir;
+        const test::Finished twice = runConverter({"-q", "-o", "-", "-p", stream, kPicture}, patient());
         expectRefused(twice, kPicture, std::string("preview ") + stream + " is the program file");
         EXPECT_EQ(twice.out, "");
     }
@@ -366,18 +366,18 @@ TEST(OutputSafety, APreviewIntoAFullDeviceLeavesTheProgramAsItWas) {
     struct Case {
         const char* what;
         std::string preview;
-        Stdout out;
+        test::Stream out;
     };
-    std::vector<Case> cases{{"standard output, full", "/dev/stdout", Stdout::DevFull}};
-    if (devices.made) cases.push_back({"a full device", devices.full, Stdout::Capture});
+    std::vector<Case> cases{{"standard output, full", "/dev/stdout", test::Stream::devFull()}};
+    if (devices.made) cases.push_back({"a full device", devices.full, test::Stream::capture()});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        TempFolder dir;
         const std::string program = dir / "out.txt";
         writeBytes(program, kOld);
         Limits limits = patient();
         limits.out = c.out;
-        const robust::Run run = runConverter({"-q", "-f", "-o", program, "-p", c.preview, kPicture}, limits);
+        const test::Finished run = runConverter({"-q", "-f", "-o", program, "-p", c.preview, kPicture}, limits);
         expectRefused(run, kPicture, "cannot write " + c.preview + ": No space left on device");
         EXPECT_EQ(readBytes(program), kOld);
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.txt"});
@@ -389,21 +389,21 @@ TEST(OutputSafety, APreviewIntoAFullDeviceLeavesTheProgramAsItWas) {
 TEST(OutputSafety, ForceKeepsTheReplacedFilesPermissions) {
     for (const mode_t mode : {0600, 0640, 0755, 0444}) {
         SCOPED_TRACE(mode);
-        TempDir dir;
+        TempFolder dir;
         const std::string program = dir / "out.txt", preview = dir / "out.png";
         for (const std::string& file : {program, preview}) {
             writeBytes(file, kOld);
             fs::permissions(file, static_cast<fs::perms>(mode));
         }
-        const robust::Run run = runConverter({"-q", "-f", "-o", program, "-p", preview, kPicture}, patient());
+        const test::Finished run = runConverter({"-q", "-f", "-o", program, "-p", preview, kPicture}, patient());
         EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
         EXPECT_EQ(readBytes(program), programOf(kPicture));
         for (const std::string& file : {program, preview}) EXPECT_EQ(modeOf(file) & 07777, mode) << file;
     }
-    TempDir dir;
+    TempFolder dir;
     const mode_t mask = umask(0);
     umask(mask);
-    const robust::Run run = runConverter({"-q", "-o", dir / "new.txt", kPicture}, patient());
+    const test::Finished run = runConverter({"-q", "-o", dir / "new.txt", kPicture}, patient());
     EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
     EXPECT_EQ(modeOf(dir / "new.txt") & 07777, 0666 & ~mask);
 }
@@ -413,7 +413,7 @@ TEST(OutputSafety, ANameOf250BytesWorks) {
     const std::string stem(246, 'n');
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replacing" : "new");
-        TempDir dir;
+        TempFolder dir;
         const std::string program = dir / (stem + ".txt"), preview = dir / (stem + ".png");
         std::vector<std::string> args{"-q", "-o", program, "-p", preview, kPicture};
         if (replace) {
@@ -421,7 +421,7 @@ TEST(OutputSafety, ANameOf250BytesWorks) {
             writeBytes(preview, kOld);
             args.insert(args.begin(), "-f");
         }
-        const robust::Run run = runConverter(args, patient());
+        const test::Finished run = runConverter(args, patient());
         EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
         EXPECT_EQ(readBytes(program), programOf(kPicture));
         EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{stem + ".txt", stem + ".png"}));

@@ -21,7 +21,7 @@
 
 #include "image/decode_sandbox.h"
 #include "noise_picture.h"
-#include "run_converter.h"
+#include "bounded_run.h"
 
 namespace tavorin::robust {
 namespace {
@@ -165,7 +165,7 @@ protected:
         return spec;
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 // Killed without a chance to clean up, the converter takes its decoding

@@ -67,6 +67,8 @@ std::string readNumbers(std::string_view s, CalcLine& line) {
     return {};
 }
 
+}  // namespace
+
 // Tokens first, then the numbers; an empty line is refused.
 std::string readLine(std::string_view s, bool cat, CalcLine& line) {
     if (s.empty()) return "an empty line";
@@ -79,6 +81,8 @@ std::string readLine(std::string_view s, bool cat, CalcLine& line) {
     }
     return readNumbers(s, line);
 }
+
+namespace {
 
 bool isName(std::string_view name) {
     return !name.empty() && name.size() <= 8 &&

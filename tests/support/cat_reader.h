@@ -39,6 +39,11 @@ struct CatFile {
 // line end, is a fault (error says where).
 std::vector<std::string_view> splitCrLfLines(std::string_view text, std::string& error);
 
+// Reads one line of a program: its tokens as a CAT file spells them
+// ("\Green \F-Line ") when `cat`, else as words ("Green F-Line "), then plain decimal
+// numbers separated by commas. Empty when it read, else why not.
+std::string readLine(std::string_view line, bool cat, CalcLine& out);
+
 // Parses every record, checking each header line, the name (1-8 of A-Z and
 // 0-9, not used twice), Capacity against the reader's own size table, the
 // CR LF line ends and the "%End" after every record. Stops at the first fault.

@@ -1,72 +1,54 @@
 #include "program_reader.h"
 
+#include <algorithm>
 #include <array>
+
+#include "cat_reader.h"
 
 namespace tavorin::test {
 
 namespace {
 
-struct Keyword {
-    std::string_view text;
+// The statement forms a drawing program is made of: its tokens, and whether
+// it is a "Plot x,y" (else an "F-Line x1,y1,x2,y2").
+struct Form {
+    std::vector<std::string> tokens;
     ColourCode colour;
     bool plot;
 };
 
-// Longest first, so that "F-Line " does not match inside the coloured forms.
-constexpr std::array<Keyword, 4> kKeywords{{
-    {"Orange F-Line ", kOrange, false},
-    {"Green F-Line ", kGreen, false},
-    {"F-Line ", kBlue, false},
-    {"Plot ", kBlue, true},
+const std::array<Form, 4> kForms{{
+    {{"Plot"}, kBlue, true},
+    {{"F-Line"}, kBlue, false},
+    {{"Green", "F-Line"}, kGreen, false},
+    {{"Orange", "F-Line"}, kOrange, false},
 }};
 
-// Reads one coordinate in writeCoordinate's form and moves past it.
-bool readNumber(std::string_view& s, int& n) {
-    std::size_t len = 0;
-    while (len < s.size() && s[len] >= '0' && s[len] <= '9') ++len;
-    if (len == 0 || len > 3 || (len > 1 && s[0] == '0')) return false;
-    n = 0;
-    for (std::size_t i = 0; i < len; ++i) n = n * 10 + (s[i] - '0');
-    s.remove_prefix(len);
-    return true;
-}
-
-// Reads count comma-separated coordinates that make up the whole of s.
-bool readNumbers(std::string_view s, int* out, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            if (s.empty() || s[0] != ',') return false;
-            s.remove_prefix(1);
-        }
-        if (!readNumber(s, out[i])) return false;
-    }
-    return s.empty();
-}
-
-std::string parseLine(std::string_view line, ProgramLine& out) {
-    for (const Keyword& k : kKeywords) {
-        if (line.substr(0, k.text.size()) != k.text) continue;
-        const std::string_view args = line.substr(k.text.size());
-        Statement& s = out.statement;
-        s.colour = k.colour;
-        out.plot = k.plot;
-        if (k.plot) {
-            int xy[2];
-            if (!readNumbers(args, xy, 2)) return "expected \"Plot x,y\"";
-            s.x1 = s.x2 = xy[0];
-            s.y1 = s.y2 = xy[1];
-            return {};
-        }
-        int c[4];
-        if (!readNumbers(args, c, 4)) return "expected \"x1,y1,x2,y2\" after the keyword";
-        s.x1 = c[0];
-        s.y1 = c[1];
-        s.x2 = c[2];
-        s.y2 = c[3];
-        if (s.x1 != s.x2 && s.y1 != s.y2) return "a line that is neither horizontal nor vertical";
+// One line through the calculator's line reader, then held to the forms
+// the writer uses: coordinates as written, 0..999.
+std::string parseLine(std::string_view text, ProgramLine& out) {
+    CalcLine line;
+    if (std::string why = readLine(text, false, line); !why.empty()) return why;
+    const auto form = std::find_if(kForms.begin(), kForms.end(), [&](const Form& f) { return f.tokens == line.tokens; });
+    if (form == kForms.end()) return "unknown statement";
+    const std::vector<int>& n = line.numbers;
+    if (std::any_of(n.begin(), n.end(), [](int v) { return v > 999; })) return "a coordinate past 999";
+    Statement& s = out.statement;
+    s.colour = form->colour;
+    out.plot = form->plot;
+    if (form->plot) {
+        if (n.size() != 2) return "expected \"Plot x,y\"";
+        s.x1 = s.x2 = n[0];
+        s.y1 = s.y2 = n[1];
         return {};
     }
-    return "unknown statement";
+    if (n.size() != 4) return "expected \"x1,y1,x2,y2\" after the keyword";
+    s.x1 = n[0];
+    s.y1 = n[1];
+    s.x2 = n[2];
+    s.y2 = n[3];
+    if (s.x1 != s.x2 && s.y1 != s.y2) return "a line that is neither horizontal nor vertical";
+    return {};
 }
 
 const char* colourName(ColourCode c) {
@@ -90,27 +72,15 @@ std::vector<Statement> ReadResult::statements() const {
 
 ReadResult readProgram(std::string_view text) {
     ReadResult result;
-    std::size_t number = 0;
-    while (!text.empty()) {
-        ++number;
-        const std::size_t end = text.find("\r\n");
-        const std::string_view line = text.substr(0, end);
-        std::string why;
-        if (end == std::string_view::npos)
-            why = "not ended by CR LF";
-        else if (line.find_first_of("\r\n") != std::string_view::npos)
-            why = "a stray CR or LF";
-        else {
-            ProgramLine parsed;
-            why = parseLine(line, parsed);
-            if (why.empty()) result.lines.push_back(parsed);
-        }
-        if (!why.empty()) {
-            result.error = "line " + std::to_string(number) + ": " + why + ": \"" +
-                           std::string(line.substr(0, 60)) + "\"";
+    const std::vector<std::string_view> lines = splitCrLfLines(text, result.error);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ProgramLine parsed;
+        if (const std::string why = parseLine(lines[i], parsed); !why.empty()) {
+            result.error = "line " + std::to_string(i + 1) + ": " + why + ": \"" +
+                           std::string(lines[i].substr(0, 60)) + "\"";
             return result;
         }
-        text.remove_prefix(end + 2);
+        result.lines.push_back(parsed);
     }
     return result;
 }

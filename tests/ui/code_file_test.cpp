@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "code_file.h"
-#include "folder_test.h"
 #include "replace_file.h"
+#include "temp_folder.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -22,9 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CodeFile : public test::FolderTest {
+using test::namesIn;
+using test::readBytes;
+using test::writeBytes;
+
+class CodeFile : public ::testing::Test {
 protected:
-    CodeFile() : FolderTest("tavorin-codefile") {}
+    test::TempFolder folder{"tavorin-codefile"};
+    const fs::path& dir = folder.path();
 
     std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
 
@@ -39,22 +44,22 @@ TEST_F(CodeFile, WritesTheProgram) {
     const auto target = dir / "prog.txt";
     const std::error_code ec = writeCodeFile(target.string(), *grid);
     ASSERT_FALSE(ec) << ec.message();
-    EXPECT_EQ(slurp(target), expected());
-    EXPECT_EQ(slurp(target), "F-Line 3,2,9,2\r\nOrange F-Line 50,40,50,40\r\n");
-    EXPECT_EQ(entries(), std::set<std::string>{"prog.txt"});
+    EXPECT_EQ(readBytes(target), expected());
+    EXPECT_EQ(readBytes(target), "F-Line 3,2,9,2\r\nOrange F-Line 50,40,50,40\r\n");
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"prog.txt"});
 }
 
 TEST_F(CodeFile, ReplacesAnExistingFileWhole) {
     const auto target = dir / "prog.txt";
-    put(target, std::string(5000, 'x'));
+    writeBytes(target, std::string(5000, 'x'));
     ASSERT_FALSE(writeCodeFile(target.string(), *grid));
-    EXPECT_EQ(slurp(target), expected());
-    EXPECT_EQ(entries(), std::set<std::string>{"prog.txt"});
+    EXPECT_EQ(readBytes(target), expected());
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"prog.txt"});
 }
 
 TEST_F(CodeFile, BlankScreenGivesAnEmptyFile) {
     const auto target = dir / "empty.txt";
-    put(target, "old");
+    writeBytes(target, "old");
     auto blank = std::make_unique<ScreenGrid>();
     ASSERT_FALSE(writeCodeFile(target.string(), *blank));
     EXPECT_EQ(fs::file_size(target), 0u);
@@ -63,20 +68,20 @@ TEST_F(CodeFile, BlankScreenGivesAnEmptyFile) {
 TEST_F(CodeFile, MissingFolderFailsAndCreatesNothing) {
     const std::error_code ec = writeCodeFile((dir / "no-such" / "prog.txt").string(), *grid);
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
-    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(namesIn(dir).empty());
 }
 
 TEST_F(CodeFile, FolderAsTargetFailsAndLeavesNoTemporary) {
     fs::create_directory(dir / "sub");
-    put(dir / "sub" / "keep", "k");
+    writeBytes(dir / "sub" / "keep", "k");
     EXPECT_TRUE(writeCodeFile((dir / "sub").string(), *grid));
-    EXPECT_EQ(entries(), std::set<std::string>{"sub"});
-    EXPECT_EQ(slurp(dir / "sub" / "keep"), "k");
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"sub"});
+    EXPECT_EQ(readBytes(dir / "sub" / "keep"), "k");
 }
 
 TEST_F(CodeFile, FailedWriteLeavesTheOldFileIntact) {
     const auto target = dir / "prog.txt";
-    put(target, "old contents\r\n");
+    writeBytes(target, "old contents\r\n");
     const auto failing = [](std::ostream& out) {
         out << "partial";
         out.setstate(std::ios::badbit);
@@ -89,8 +94,8 @@ TEST_F(CodeFile, FailedWriteLeavesTheOldFileIntact) {
     for (const auto& writer : {std::function<bool(std::ostream&)>(failing),
                                std::function<bool(std::ostream&)>(abandoning)}) {
         EXPECT_TRUE(replaceFile(target.string(), writer));
-        EXPECT_EQ(slurp(target), "old contents\r\n");
-        EXPECT_EQ(entries(), std::set<std::string>{"prog.txt"});
+        EXPECT_EQ(readBytes(target), "old contents\r\n");
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"prog.txt"});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "conversion_checks.h"
 #include "modal_windows.h"
 #include "pictures.h"
+#include "temp_folder.h"
 #include "view.h"
 
 namespace e2e {
@@ -24,7 +25,7 @@ using tavorin::DisplayMode;
 constexpr int IDOK = 1;
 constexpr DisplayMode kMode = DisplayMode::Monochrome;
 
-void writeBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using tavorin::test::writeBytes;
 
 // A tmpfs of a few pages mounted on a folder and filled to the last byte.
 class FullDisk {
