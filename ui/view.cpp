@@ -55,8 +55,9 @@ int cellCharacter(tavorin::ColourCode code) {
     }
 }
 
-// How many bits of one channel the device keeps: the fewest low-order
-// values it shows unchanged tell. shift places the channel in a COLORREF.
+// How many bits of one channel the device keeps, told by the smallest power
+// of two that it shows unchanged in that channel (1 for 8 bits, 4 for 6, 8
+// for 5). shift places the channel in a COLORREF.
 int channelBits(HDC device, int shift) {
     for (int bits = 8; bits > 1; --bits) {
         const COLORREF probe = COLORREF{1} << (8 - bits) << shift;
