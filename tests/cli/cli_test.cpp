@@ -258,7 +258,10 @@ TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
         if (!bar.empty()) {
             ++bars;
             EXPECT_NE(bar.find("/5 "), std::string::npos) << bar;
-            EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+            // The rate and time left, once a picture is done.
+            if (bar.find(" 0/5 ") == std::string::npos) {
+                EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+            }
             EXPECT_LT(bar.size(), 80u) << bar;
         }
         shown.erase(at, end + 3 - at);
@@ -268,6 +271,35 @@ TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
     EXPECT_EQ(shown, plain.err);
     args.insert(args.begin(), "-q");
     EXPECT_EQ(onTerminal(args).out, "");
+}
+
+// A long picture on its own shows the bar too, and it moves while no
+// picture ends: the time so far and a turning mark. The picture is given
+// only once the terminal has shown the bar drawn a second time.
+TEST_F(Convert, TheProgressBarMovesDuringALongPicture) {
+    const std::string typescript = at("typescript").string();
+    const std::string waitForMovingBar = "i=0; while [ $i -lt 600 ] && ! grep -q ' 0/1  0:0[0-9] /' '" + typescript +
+                                         "'; do sleep 0.1; i=$((i + 1)); done";
+    const std::string command = "(" + waitForMovingBar + "; cat '" TAVORIN_SAMPLE "') | '" TAVORIN_CONVERT
+                                "' -f - 2>&1 > /dev/null";
+    const test::Finished tty = convertThrough(dir, "exec script -qfec \"$2\" \"$3\"", {command, typescript});
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    const std::string& shown = tty.out;
+    const std::size_t summary = shown.find("(standard input) -> (standard output): ");
+    ASSERT_NE(summary, std::string::npos) << shown;
+    std::set<char> marks;
+    for (std::size_t at = shown.find('\r'); at < summary; at = shown.find('\r', at + 1)) {
+        const std::size_t end = shown.find("\x1b[K", at);
+        ASSERT_LT(end, summary) << shown;
+        const std::string bar = shown.substr(at + 1, end - at - 1);
+        if (bar.empty()) continue;
+        EXPECT_NE(bar.find("] 0/1  0:0"), std::string::npos) << bar;
+        marks.insert(bar.back());
+    }
+    EXPECT_TRUE(marks.count('|') && marks.count('/')) << shown;
+    // Erased before the summary, and no bar after it.
+    EXPECT_EQ(shown.rfind("\r\x1b[K", summary), summary - 4) << shown;
+    EXPECT_EQ(shown.find('\x1b', summary), std::string::npos) << shown;
 }
 
 TEST_F(Convert, ExistingOutputNeedsForce) {
@@ -1144,9 +1176,9 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
 
 TEST(SizeVerdict, TheCeilingAndTheLimitAreInclusive) {
     using cli::sizeFailure, cli::sizeWarning;
-    EXPECT_FALSE(sizeWarning(cli::kPracticalCeiling, std::nullopt, false, false));
-    EXPECT_FALSE(sizeFailure(cli::kPracticalCeiling + 1, std::nullopt, false));
-    const auto above = sizeWarning(cli::kPracticalCeiling + 1, std::nullopt, false, false);
+    EXPECT_FALSE(sizeWarning(kPracticalCeiling, std::nullopt, false, false));
+    EXPECT_FALSE(sizeFailure(kPracticalCeiling + 1, std::nullopt, false));
+    const auto above = sizeWarning(kPracticalCeiling + 1, std::nullopt, false, false);
     ASSERT_TRUE(above);
     EXPECT_EQ(above->rfind("the program takes 60001 bytes", 0), 0u) << *above;
     EXPECT_FALSE(sizeFailure(500, 500, false));

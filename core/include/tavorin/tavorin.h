@@ -327,6 +327,51 @@ struct PictureSettings {
 
 PictureSettings presetSettings(Preset preset, DisplayMode mode);
 
+// ---- Options that go together -----------------------------------------
+
+// Which options a front end's user set, as against the defaults and a
+// preset's choices: the rules below are about what was asked for.
+struct GivenOptions {
+    bool fit = false, placement = false, threshold = false, colours = false, dither = false, light = false,
+         tone = false;
+    bool name = false, picture = false, storePicture = false, setup = false, optimise = false;
+};
+
+// The preset's choices for the options not given. A dark limit or the rules
+// given mean no dithering; a preset that optimises does so unless optimise
+// was given (off).
+void applyPreset(Preset preset, const GivenOptions& given, PictureSettings& settings);
+
+// Options that cannot act together; each front end words them itself.
+enum class OptionConflict {
+    None,
+    NameWithoutCat,            // a program name, but no CAT file of programs
+    PictureWithoutRecords,     // a Picture memory, but no picture records
+    StorePictureWithRecords,   // StoPict, the set-up or optimising: they shape a
+    SetupWithRecords,          // drawing program, not a picture record
+    OptimiseWithRecords,
+    PastLastPictureMemory,     // an album's pictures need memories past kPictureMemories
+    InvertInColour,            // invert is for Monochrome
+    ColoursInMonochrome,       // the colour match is for Colour
+    DitherWithRules,           // dithering with the rules asked for
+    SearchWithInvert,          // the search draws the picture's own tones
+    ThresholdWithoutRules,     // a dark limit where the rules do not decide
+    LightWithoutDither,        // the light dithering diffuses, without dithering
+};
+
+// The first conflict among the settings (after applyPreset) of a file that
+// holds `pictures` pictures (an album when more than one; program.storePicture
+// and program.pictureMemory are the first picture's).
+OptionConflict optionConflict(const PictureSettings& settings, const ProgramSettings& program, int pictures,
+                              const GivenOptions& given);
+
+// ---- What the calculator holds --------------------------------------------
+
+// A program of up to about this many bytes fits on an otherwise empty
+// GRAPH 65; the models of 32 KiB hold about half as much.
+inline constexpr std::uint64_t kPracticalCeiling = 60000;
+inline constexpr std::uint64_t kSmallModelCeiling = 30000;
+
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
 // is ink, taken as black.
