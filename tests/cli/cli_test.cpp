@@ -51,7 +51,7 @@ std::string expectedProgram(const Picture& picture, DisplayMode mode) {
     auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(picture, *samples);
-    classifyCells(*samples, mode, *grid);
+    classifyCells(*samples, {.mode = mode}, *grid);
     return programText(*grid);
 }
 
@@ -446,7 +446,7 @@ TEST_F(Convert, PreviewPngShowsEveryCellInItsColour) {
     auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(*picture, *samples);
-    classifyCells(*samples, DisplayMode::Colour, *grid);
+    classifyCells(*samples, {.mode = DisplayMode::Colour}, *grid);
 
     Magick::Image png(at("p.png").string());
     ASSERT_EQ(png.columns(), 256u);

@@ -55,10 +55,8 @@ struct Rgb {
 // Colours are dark when every channel is at most this.
 inline constexpr std::int32_t DARK_LIMIT = 135;
 
-// Clears the screen cells (x 1..127, y 1..63), then classifies x 1..128,
-// y 1..64 from the samples. Cells of column 128 and row 64 that match no rule
-// keep the code they had.
-void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& grid);
+// classifyCells, the one classification of every front end, follows
+// ScreenOptions below.
 
 // ---- Picture placement ---------------------------------------------------
 
@@ -307,7 +305,7 @@ struct ScreenOptions {
     ColourMatch colours = ColourMatch::Rules;   // Colour mode
     Dither dither = Dither::None;               // to the nearest colours: see rulesDecide
     Light light = Light::Perceptual;            // what dithering diffuses
-    Tone tone;                                  // applied to the content first
+    Tone tone{};                                // applied to the content first
     bool automaticThreshold = false;            // threshold from automaticThreshold()
     friend bool operator==(const ScreenOptions&, const ScreenOptions&) = default;
 };
@@ -413,5 +411,15 @@ ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const S
 // cells: not with error diffusion, which always diffuses to the nearest
 // colours, nor with ColourMatch::Nearest in Colour mode.
 bool rulesDecide(const ScreenOptions& options);
+
+// The cells x 1..128, y 1..64 from their samples, as options choose: the
+// window's decision list with options.threshold (see rulesDecide), else the
+// nearest colours or error diffusion; then options.invert. The window's pass
+// is this with options that hold just its mode. The decision list clears the
+// screen cells (x 1..127, y 1..63) first, and cells of column 128 and row 64
+// that match no rule keep the code they had. Tone, placement and
+// automaticThreshold act on a picture before it is sampled (renderScreen)
+// and are not looked at here.
+void classifyCells(const SampleBuffer& samples, const ScreenOptions& options, ScreenGrid& grid);
 
 }  // namespace tavorin
