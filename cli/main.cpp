@@ -27,19 +27,16 @@ int main(int argc, char** argv) {
     cli::initDecoder(argv[0]);
     const std::size_t pictures = options.images.size();
     cli::Tally tally(options.images, options.album() ? options.output : std::string());
-    // An album's pictures make one report at its end: no bar to move.
+    // An album's pictures make one report at its end: no count to move.
     cli::Progress progress(std::cerr, pictures,
-                           pictures > 1 && !options.album() && !options.quiet && cli::standardErrorIsTerminal());
+                           !options.album() && !options.quiet && cli::standardErrorIsTerminal());
     bool allConverted = true;
     cli::run(options, [&](const cli::Report& report) {
-        const std::string text = cli::reportText(report, options.quiet);
-        if (!text.empty()) progress.clear();
-        std::cerr << text << std::flush;
-        progress.advance();
+        progress.report(cli::reportText(report, options.quiet));
         tally.count(report);
         allConverted = report.ok && allConverted;
     });
-    progress.clear();
+    progress.finish();
     if (pictures > 1 && !options.quiet) std::cerr << tally.text() << std::flush;
     return allConverted ? 0 : 1;
 }

@@ -15,7 +15,7 @@ convert="cmake g++ make pkg-config libgraphicsmagick++1-dev libcli11-dev
 core="$convert libgtest-dev libgmock-dev libbenchmark-dev graphicsmagick
       fonts-dejavu-core"
 # CPack's Debian generator runs dpkg-shlibdeps and file; the package's tests
-# run lintian and man, and check the zsh completion with zsh.
+# run lintian and man, and load the zsh completion in zsh.
 packaging="dpkg-dev file"
 checks="lintian man-db zsh"
 windows="g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-apps

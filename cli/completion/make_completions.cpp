@@ -84,8 +84,11 @@ void zsh(const std::vector<OptionWords>& options) {
             action += !o.choices.empty() ? "(" + joined(o.choices, " ") + ")" : o.file ? "_files" : " ";
         }
         const std::string exclusive = o.names.size() > 1 ? "(" + joined(o.names, " ") + ")" : "";
-        for (const std::string& name : o.names)
-            std::cout << "  '" << exclusive << name << "[" << help << "]" << action << "' \\\n";
+        // A long option's value may also follow an = in the same word.
+        for (const std::string& name : o.names) {
+            const bool equals = !o.value.empty() && name.rfind("--", 0) == 0;
+            std::cout << "  '" << exclusive << name << (equals ? "=" : "") << "[" << help << "]" << action << "' \\\n";
+        }
     }
     std::cout << "  '*:picture:_files'\n";
 }

@@ -44,8 +44,9 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
                                                      std::to_string(converted.fit.storedSize) +
                                                      " bytes on the calculator"};
     converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
-    if (converted.program.statements == 0 && opt.format != ProgramFormat::PictureRecord)
-        report.warn(image, nothingDrawnWarning(opt.screen));
+    const bool record = opt.format == ProgramFormat::PictureRecord;
+    if (record ? blankScreen(*converted.grid) : converted.program.statements == 0)
+        report.warn(image, nothingDrawnWarning(opt.screen, record));
     return converted;
 }
 

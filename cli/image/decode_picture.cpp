@@ -4,7 +4,6 @@
 #include <webp/demux.h>
 
 #include <cstdlib>
-#include <vector>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "image/library_phrases.h"
+#include "image/shrink_hint.h"
 #include "image/unused_text.h"
 #include "image/viewed_layout.h"
 
@@ -119,7 +119,7 @@ std::optional<Failure> firstWebpFrame(const std::uint8_t* data, std::size_t size
 
 // Reads the picture whole, or shrunk on load; the failure when it is refused.
 std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, const PictureFormat& format,
-                                 Resample resample, Magick::Image& image, std::string& warning) {
+                                 const LoadRequest& request, Magick::Image& image, std::string& warning) {
     const char* name = format.name;
     const bool jpeg = std::strcmp(name, "JPEG") == 0;
     if (format.sizeInvalid) return Failure{Kind::Damaged, "its header gives no valid width and height"};
@@ -156,17 +156,18 @@ std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, con
     }
 
     // Shrink on load: a JPEG can be decoded straight at a fraction of its
-    // size (M/8 by scaled DCT), never below the hint, which saves most of
-    // the time and memory of a large photo's decode. The hint keeps at
-    // least 4 decoded pixels a cell each way, so that the Box resampling
-    // still averages (nearer 127 x 63 it would keep or drop thin lines
-    // whole); and it is given only to pictures at least that large,
-    // since the decoder scales smaller ones up to meet it. Nearest
-    // sampling promises single pixels of the file, so it decodes whole.
+    // size (M/8 by scaled DCT), never below the hint each way, which saves
+    // most of the time and memory of a large photo's decode. The hint is
+    // what the picture needs as it will be shown: turned upright and
+    // fitted into the frame. Nearest sampling promises single pixels of
+    // the file, so it decodes whole.
     Magick::Geometry hint;
-    constexpr unsigned long kHintWidth = 4 * kPictureWidth, kHintHeight = 4 * kPictureHeight;
-    if (jpeg && resample == Resample::Box && w >= kHintWidth && h >= kHintHeight)
-        hint = Magick::Geometry(kHintWidth, kHintHeight);
+    if (jpeg && request.resample == Resample::Box) {
+        const bool turned =
+            request.orientation == Orientation::Apply && swapsSides(jpegExifOrientation(data, size));
+        const DecodeSize least = shrinkHint(w, h, turned, request.fit);
+        if (least.width != 0) hint = Magick::Geometry(least.width, least.height);
+    }
 
     try {
         image.read(blob, hint, name);
@@ -263,7 +264,7 @@ Expected<Loaded> decodePicture(const std::uint8_t* data, std::size_t size, const
             size = kept.size();
         }
         Magick::Image image;
-        if (auto refused = readImage(data, size, format, request.resample, image, loaded.warning)) return *refused;
+        if (auto refused = readImage(data, size, format, request, image, loaded.warning)) return *refused;
         if (loaded.warning.empty()) loaded.warning = handlerWarning;
         if (image.columns() == 0 || image.rows() == 0) return Failure{Kind::Damaged, "no picture in the file"};
 

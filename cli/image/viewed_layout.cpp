@@ -48,6 +48,30 @@ int pngExifOrientation(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+int jpegExifOrientation(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 2;  // past the start of image
+    while (at <= size && size - at >= 4) {
+        if (data[at] != 0xff) return 0;
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {  // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9) return 0;  // the first scan, the end
+        const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
+        if (length < 2 || length > size - at - 2) return 0;
+        const std::uint8_t* body = data + at + 4;
+        if (marker == 0xe1 && length - 2 >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
+            return exifOrientation(body, length - 2);
+        at += 2 + length;
+    }
+    return 0;
+}
+
 void applyOrientation(Magick::Image& image, const std::uint8_t* file, std::size_t size, const PictureFormat& format) {
     int orientation = static_cast<int>(image.orientation());
     if (orientation == MagickLib::UndefinedOrientation) {

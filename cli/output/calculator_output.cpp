@@ -28,7 +28,14 @@ std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<s
            (optimised ? "" : "; --optimise may make it smaller");
 }
 
-std::string nothingDrawnWarning(const ScreenOptions& screen) {
+bool blankScreen(const ScreenGrid& grid) {
+    for (int x = 1; x <= kScreenColumns; ++x)
+        for (int y = 1; y <= kScreenRows; ++y)
+            if (grid[x][y] >= kBlue && grid[x][y] <= kOrange) return false;
+    return true;
+}
+
+std::string nothingDrawnWarning(const ScreenOptions& screen, bool picture) {
     const bool rules = rulesDecide(screen);
     std::string hint;
     if (screen.mode == DisplayMode::Colour)
@@ -37,7 +44,8 @@ std::string nothingDrawnWarning(const ScreenOptions& screen) {
         hint = rules ? "--threshold, or leave out --invert" : "leaving out --invert";
     else
         hint = rules ? "--invert or --threshold" : "--invert";
-    return "the program draws nothing: every cell is blank (try " + hint + ")";
+    return std::string(picture ? "the picture shows nothing" : "the program draws nothing") +
+           ": every cell is blank (try " + hint + ")";
 }
 
 }  // namespace tavorin::cli

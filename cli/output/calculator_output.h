@@ -24,9 +24,13 @@ std::optional<Failure> sizeFailure(std::uint64_t storedSize, std::optional<std::
 std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<std::uint64_t> maxSize,
                                        bool optimised, bool several, std::uint64_t ceiling = kPracticalCeiling);
 
-// The warning for a program that draws nothing (a white logo on a clear
-// background, a screenshot all light), with the options that may make the
-// picture show under the options given.
-std::string nothingDrawnWarning(const ScreenOptions& screen);
+// Whether a screen has no cell that a program or a picture record draws.
+bool blankScreen(const ScreenGrid& grid);
+
+// The warning for a program that draws nothing, or a picture record that
+// shows nothing (picture: true), as from a white logo on a clear background
+// or a screenshot all light, with the options that may make the picture show
+// under the options given.
+std::string nothingDrawnWarning(const ScreenOptions& screen, bool picture = false);
 
 }  // namespace tavorin::cli

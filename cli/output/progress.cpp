@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <system_error>
 
 namespace tavorin::cli {
 
@@ -23,14 +25,16 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t width) {
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t width, unsigned turn) {
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    char figures[96];
+    char figures[128];
+    const std::string spent = duration(seconds);
+    const char mark = "|/-\\"[turn % 4];
     if (done > 0 && rate > 0)
-        std::snprintf(figures, sizeof figures, " %zu/%zu  %.1f/s  %s left", done, total, rate,
-                      duration(static_cast<double>(total - done) / rate).c_str());
+        std::snprintf(figures, sizeof figures, " %zu/%zu  %s  %.1f/s  %s left %c", done, total, spent.c_str(), rate,
+                      duration(static_cast<double>(total - done) / rate).c_str(), mark);
     else
-        std::snprintf(figures, sizeof figures, " %zu/%zu", done, total);
+        std::snprintf(figures, sizeof figures, " %zu/%zu  %s %c", done, total, spent.c_str(), mark);
     std::string line = figures;
     // The bar takes the columns left, the last one kept free so that the
     // terminal never wraps.
@@ -43,7 +47,38 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
     return line.substr(0, width > 0 ? width - 1 : 0);
 }
 
-Progress::Progress(std::ostream& out, std::size_t total, bool shown) : out_(out), total_(total), shown_(shown) {}
+Progress::Progress(std::ostream& out, std::size_t total, bool shown) : out_(out), total_(total), shown_(shown) {
+    if (!shown_) return;
+    // Started and running before this returns, as the interrupt watcher is:
+    // a decoder forked while a thread starts up could inherit a lock of the
+    // runtime held.
+    try {
+        std::promise<void> running;
+        std::future<void> started = running.get_future();
+        ticker_ = std::thread([this, running = std::move(running)]() mutable {
+            running.set_value();
+            tick();
+        });
+        started.wait();
+    } catch (const std::system_error&) {
+        // No thread: the bar moves only when a picture ends.
+    }
+}
+
+void Progress::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        clear();
+    }
+    stop_.notify_one();
+    if (ticker_.joinable()) ticker_.join();
+}
+
+void Progress::tick() {
+    std::unique_lock lock(mutex_);
+    while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) draw(Clock::now());
+}
 
 void Progress::clear() {
     if (!drawn_) return;
@@ -51,14 +86,21 @@ void Progress::clear() {
     drawn_ = false;
 }
 
-void Progress::advance() {
+void Progress::report(const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    if (!text.empty()) clear();
+    out_ << text << std::flush;
     ++done_;
-    if (!shown_ || done_ >= total_) return clear();
     const Clock::time_point now = Clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+    if (now - lastDrawn_ >= std::chrono::milliseconds(100)) draw(now);
+}
+
+void Progress::draw(Clock::time_point now) {
+    if (!shown_ || stopping_ || done_ >= total_) return clear();
+    if (now - start_ < std::chrono::seconds(1)) return;
     lastDrawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    out_ << '\r' << progressLine(done_, total_, seconds, terminalColumns()) << "\x1b[K" << std::flush;
+    out_ << '\r' << progressLine(done_, total_, seconds, terminalColumns(), turn_++) << "\x1b[K" << std::flush;
     drawn_ = true;
 }
 

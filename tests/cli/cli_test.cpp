@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "output/calculator_output.h"
@@ -170,28 +171,41 @@ TEST_F(Convert, StandardInputAndTheOutputsNameChooseWhereAndWhat) {
 }
 
 // A picture that draws nothing converts, with one warning line that says so
-// and what may help under the options given.
+// and what may help under the options given; a picture record says it of
+// the picture, and one that shows anything gets no warning.
 TEST_F(Convert, AnEmptyProgramWarnsWithWhatMayHelp) {
     auto white = std::make_unique<Picture>();
     white->fill(Rgb{255, 255, 255});
     writeImage(*white, at("white.bmp"), "BMP3");
     const std::string w = at("white.bmp").string(), out = at("white.txt").string();
-    const std::string lead = "tavorin-convert: " + w + ": warning: the program draws nothing: every cell is blank (try ";
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "--invert or --threshold)"},
-        {{"-m", "colour"}, "--threshold, or --mode monochrome --invert)"},
-        {{"--dither", "atkinson"}, "--invert)"},
+    const std::string program = "the program draws nothing", picture = "the picture shows nothing";
+    const std::tuple<std::vector<std::string>, std::string, std::string> cases[] = {
+        {{}, program, "--invert or --threshold)"},
+        {{"-m", "colour"}, program, "--threshold, or --mode monochrome --invert)"},
+        {{"--dither", "atkinson"}, program, "--invert)"},
+        {{"--format", "picture"}, picture, "--invert or --threshold)"},
+        {{"--format", "picture", "-m", "colour", "--dither", "atkinson"}, picture, "--mode monochrome --invert)"},
     };
-    for (const auto& [options, hint] : cases) {
+    for (const auto& [options, what, hint] : cases) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"-f", w});
         const test::Finished r = convert(dir, args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.errLines().size(), 2u) << r.err;
-        EXPECT_EQ(r.err.rfind(lead + hint + "\n", 0), 0u) << r.err;
-        EXPECT_EQ(readBytes(out), "");
+        const std::string line = "tavorin-convert: " + w + ": warning: " + what + ": every cell is blank (try " + hint;
+        EXPECT_EQ(r.err.rfind(line + "\n", 0), 0u) << r.err;
+        if (what == program) {
+            EXPECT_EQ(readBytes(out), "");
+        } else {
+            const test::PictureFile file = test::readPictureFile(readBytes(at("white.cat")));
+            ASSERT_TRUE(file) << file.error;
+            EXPECT_EQ(file.records.size(), 1u);
+        }
     }
     EXPECT_EQ(convert(dir, {"-q", "-f", w}).err, "");
+    const test::Finished drawn =
+        convert(dir, {"-f", "--format", "picture", "-o", at("sample.cat").string(), TAVORIN_SAMPLE});
+    EXPECT_EQ(drawn.errLines().size(), 1u) << drawn.err;
 }
 
 // A run of several pictures ends with a tally on standard error that names
@@ -244,7 +258,10 @@ TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
         if (!bar.empty()) {
             ++bars;
             EXPECT_NE(bar.find("/5 "), std::string::npos) << bar;
-            EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+            // The rate and time left, once a picture is done.
+            if (bar.find(" 0/5 ") == std::string::npos) {
+                EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+            }
             EXPECT_LT(bar.size(), 80u) << bar;
         }
         shown.erase(at, end + 3 - at);
@@ -254,6 +271,35 @@ TEST_F(Convert, TheProgressBarIsDrawnOnlyOnATerminal) {
     EXPECT_EQ(shown, plain.err);
     args.insert(args.begin(), "-q");
     EXPECT_EQ(onTerminal(args).out, "");
+}
+
+// A long picture on its own shows the bar too, and it moves while no
+// picture ends: the time so far and a turning mark. The picture is given
+// only once the terminal has shown the bar drawn a second time.
+TEST_F(Convert, TheProgressBarMovesDuringALongPicture) {
+    const std::string typescript = at("typescript").string();
+    const std::string waitForMovingBar = "i=0; while [ $i -lt 600 ] && ! grep -q ' 0/1  0:0[0-9] /' '" + typescript +
+                                         "'; do sleep 0.1; i=$((i + 1)); done";
+    const std::string command = "(" + waitForMovingBar + "; cat '" TAVORIN_SAMPLE "') | '" TAVORIN_CONVERT
+                                "' -f - 2>&1 > /dev/null";
+    const test::Finished tty = convertThrough(dir, "exec script -qfec \"$2\" \"$3\"", {command, typescript});
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    const std::string& shown = tty.out;
+    const std::size_t summary = shown.find("(standard input) -> (standard output): ");
+    ASSERT_NE(summary, std::string::npos) << shown;
+    std::set<char> marks;
+    for (std::size_t at = shown.find('\r'); at < summary; at = shown.find('\r', at + 1)) {
+        const std::size_t end = shown.find("\x1b[K", at);
+        ASSERT_LT(end, summary) << shown;
+        const std::string bar = shown.substr(at + 1, end - at - 1);
+        if (bar.empty()) continue;
+        EXPECT_NE(bar.find("] 0/1  0:0"), std::string::npos) << bar;
+        marks.insert(bar.back());
+    }
+    EXPECT_TRUE(marks.count('|') && marks.count('/')) << shown;
+    // Erased before the summary, and no bar after it.
+    EXPECT_EQ(shown.rfind("\r\x1b[K", summary), summary - 4) << shown;
+    EXPECT_EQ(shown.find('\x1b', summary), std::string::npos) << shown;
 }
 
 TEST_F(Convert, ExistingOutputNeedsForce) {

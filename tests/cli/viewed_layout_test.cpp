@@ -176,6 +176,21 @@ TEST(ExifOrientation, DamagedBlocksGiveNone) {
     EXPECT_EQ(exifOrientation(far.data(), far.size()), 0);
 }
 
+// Read from a JPEG's bytes before decoding (to size a reduced decode): the
+// same orientation the decoder finds, and none from a cut or bare file.
+TEST(ExifOrientation, JpegSegmentIsFoundBeforeTheFirstScan) {
+    for (int o = 1; o <= 8; ++o) {
+        const Bytes file = oriented("JPEG", o);
+        EXPECT_EQ(jpegExifOrientation(file.data(), file.size()), o);
+    }
+    const Bytes file = oriented("JPEG", 6);
+    const std::size_t segmentEnd = 4 + (std::size_t{file[4]} << 8 | file[5]);
+    for (std::size_t cut = 0; cut < segmentEnd; ++cut) EXPECT_EQ(jpegExifOrientation(file.data(), cut), 0) << cut;
+    EXPECT_EQ(jpegExifOrientation(file.data(), segmentEnd), 6);
+    const Bytes bare = write(blocks(1), "JPEG");
+    EXPECT_EQ(jpegExifOrientation(bare.data(), bare.size()), 0);
+}
+
 // A 4 x 2 black frame at (4, 2) on a 16 x 8 screen: a quarter of the width
 // and of the height, placed as the viewer shows it, the rest white.
 TEST_F(ViewedLayout, GifFrameLiesOnItsLogicalScreen) {

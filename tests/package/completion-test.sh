@@ -1,7 +1,8 @@
 #!/bin/sh
 # The shell completions offer what --help lists: the bash one every option,
 # after an option of a few words those words, files after -o and after --;
-# the zsh one names every option and is valid zsh.
+# the zsh one names every option and is valid zsh (zsh-completion-test.sh
+# runs it).
 #   completion-test.sh CONVERTER BASH-COMPLETION ZSH-COMPLETION
 set -eu
 convert=$1 bash_completion=$2 zsh_completion=$3
@@ -46,7 +47,7 @@ touch photo.png ./-x.bmp
 cd - > /dev/null
 
 while read -r name; do
-  grep -qF -- "$name[" "$zsh_completion" || fail "the zsh completion does not name $name"
+  grep -qF -e "$name[" -e "$name=[" "$zsh_completion" || fail "the zsh completion does not name $name"
 done < "$tmp/options"
 if command -v zsh > /dev/null; then
   zsh -n "$zsh_completion" || fail "the zsh completion is not valid zsh"

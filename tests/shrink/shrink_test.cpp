@@ -1,5 +1,6 @@
-// Shrink-on-load: a JPEG is decoded at a reduced size (scaled DCT, never
-// below 127 x 63) and then resampled as usual. Here the result is held
+// Shrink-on-load: a JPEG is decoded at a reduced size (scaled DCT, keeping
+// at least 4 decoded pixels a frame pixel each way, as the picture is shown:
+// turned upright and fitted) and then resampled as usual. Here the result is held
 // against a full decode followed by the very same resampling: the full decode
 // is saved losslessly as PPM and loaded through the same loader, which
 // decodes PPM at full size.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "image/load_picture.h"
+#include "image/shrink_hint.h"
 #include "synthetic_photo.h"
 #include "picture.h"
 #include "tavorin/tavorin.h"
@@ -39,24 +41,52 @@ public:
 };
 [[maybe_unused]] const auto* const kDecoder = ::testing::AddGlobalTestEnvironment(new DecoderEnvironment);
 
-void writeJpeg(const synthetic::RgbImage& image, const fs::path& path, int quality = 90) {
+void put16(std::string& bytes, unsigned v) {
+    bytes += static_cast<char>(v >> 8);
+    bytes += static_cast<char>(v & 0xff);
+}
+
+// An EXIF segment (APP1) that records one thing, the orientation: a TIFF
+// block in big-endian order with one directory entry.
+std::string exifSegment(int orientation) {
+    std::string tiff("MM\0\x2a\0\0\0\x08", 8);
+    put16(tiff, 1);
+    put16(tiff, 0x0112);  // Orientation, one SHORT
+    put16(tiff, 3);
+    tiff.append("\0\0\0\x01", 4);
+    put16(tiff, static_cast<unsigned>(orientation));
+    tiff.append(6, '\0');  // the value's padding, no next directory
+    std::string segment("\xff\xe1");
+    put16(segment, static_cast<unsigned>(2 + 6 + tiff.size()));
+    return segment + std::string("Exif\0\0", 6) + tiff;
+}
+
+// The picture as a JPEG; orientation 2..8 is recorded in an EXIF segment
+// right after the start of image, as cameras write it.
+void writeJpeg(const synthetic::RgbImage& image, const fs::path& path, int quality = 90, int orientation = 1) {
     Magick::Image out(image.width, image.height, "RGB", Magick::CharPixel, image.rgb.data());
     out.quality(quality);
     out.magick("JPEG");
-    out.write(path.string());
+    Magick::Blob blob;
+    out.write(&blob);
+    std::string bytes(static_cast<const char*>(blob.data()), blob.length());
+    if (orientation != 1) bytes.insert(2, exifSegment(orientation));
+    test::writeBytes(path, bytes);
 }
 
-// The JPEG decoded at full size with no hint, saved losslessly.
+// The JPEG decoded at full size with no hint, turned upright, saved losslessly.
 void writeFullDecode(const fs::path& jpeg, const fs::path& ppm) {
     Magick::Image full;
     full.read(jpeg.string());
+    full.autoOrient();
     full.magick("PPM");
     full.write(ppm.string());
 }
 
-std::unique_ptr<Picture> load(const fs::path& path, cli::Resample resample = cli::Resample::Box) {
+std::unique_ptr<Picture> load(const fs::path& path, cli::Resample resample = cli::Resample::Box,
+                              Fit fit = Fit::Stretch) {
     auto picture = std::make_unique<Picture>();
-    const auto loaded = cli::loadPicture(path.string(), {resample}, *picture);
+    const auto loaded = cli::loadPicture(path.string(), {resample, fit}, *picture);
     EXPECT_TRUE(loaded) << path << ": " << (loaded ? "" : cli::describe(loaded.failure()));
     return picture;
 }
@@ -93,8 +123,10 @@ ChannelDifference channelDifference(const Picture& a, const Picture& b) {
 
 struct PhotoCase {
     const char* name;
-    int width, height;
-    int bound;  // cells that may differ; 0 where no reduced decode is possible
+    int width, height;  // as stored
+    int bound;          // cells that may differ; 0 where no reduced decode is possible
+    int orientation = 1;
+    Fit fit = Fit::Stretch;
 };
 
 class ShrinkOnLoad : public ::testing::TestWithParam<PhotoCase> {};
@@ -105,9 +137,9 @@ TEST_P(ShrinkOnLoad, StaysCloseToAFullDecode) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path jpeg = dir / "photo.jpg", ppm = dir / "full.ppm";
-        writeJpeg(synthetic::photo(c.width, c.height, seed), jpeg);
+        writeJpeg(synthetic::photo(c.width, c.height, seed), jpeg, 90, c.orientation);
         writeFullDecode(jpeg, ppm);
-        const auto shrunk = load(jpeg), full = load(ppm);
+        const auto shrunk = load(jpeg, cli::Resample::Box, c.fit), full = load(ppm, cli::Resample::Box, c.fit);
         const int mono = differentCells(*full, *shrunk, DisplayMode::Monochrome);
         const int colour = differentCells(*full, *shrunk, DisplayMode::Colour);
         const ChannelDifference channels = channelDifference(*full, *shrunk);
@@ -133,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"wide", 1920, 1080, kMaxDifferentCells},
         PhotoCase{"eighth", 4064, 2016, kMaxDifferentCells},
         PhotoCase{"half", 1016, 504, kMaxDifferentCells},
+        // Shown taller than wide, stored so or turned by EXIF: reduced by
+        // what the picture needs as shown.
+        PhotoCase{"portrait", 1500, 2000, kMaxDifferentCells},
+        PhotoCase{"phone_turned", 2032, 1143, kMaxDifferentCells, 6},
+        PhotoCase{"phone_turned_covering", 2000, 1500, kMaxDifferentCells, 8, Fit::Cover},
+        PhotoCase{"contained", 2000, 1500, kMaxDifferentCells, 1, Fit::Contain},
         // Too small to reduce to 508 x 252 or more: decoded whole, the very
         // same result; also below the screen size, which the decoder would
         // scale up if it were given the hint.
@@ -141,6 +179,44 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"under_the_screen_size", 100, 50, 0},
         PhotoCase{"short", 600, 60, 0}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// What the loader asks of the decoder holds for every shape, orientation
+// and fit: decoded at the hint by the library, then turned and fitted, the
+// part of the picture that the frame shows has at least 4 decoded pixels a
+// frame pixel across and down; and a large photo is still decoded smaller.
+TEST(ShrinkOnLoad, EveryPictureKeepsFourDecodedPixelsACellAsShown) {
+    struct Stored {
+        int width, height;
+        bool turned;  // an EXIF orientation that swaps the sides
+    };
+    const Stored cases[] = {
+        {4000, 3000, false}, {3000, 4000, false}, {4064, 2286, true}, {4032, 3024, true},
+        {2286, 4064, true},  {6000, 1000, false}, {1000, 6000, true}, {1016, 1016, false},
+    };
+    const std::pair<Fit, const char*> fits[] = {
+        {Fit::Stretch, "stretch"}, {Fit::Contain, "contain"}, {Fit::Cover, "cover"}};
+    for (const Stored& c : cases)
+        for (const auto& [fit, fitName] : fits) {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.turned ? " turned" : "") +
+                         ", fit " + fitName);
+            const cli::DecodeSize hint = cli::shrinkHint(c.width, c.height, c.turned, fit);
+            ASSERT_NE(hint.width, 0u);
+            Magick::Image flat(Magick::Geometry(c.width, c.height), Magick::Color("grey"));
+            flat.magick("JPEG");
+            Magick::Blob blob;
+            flat.write(&blob);
+            Magick::Image decoded;
+            decoded.read(blob, Magick::Geometry(hint.width, hint.height), "JPEG");
+            const unsigned long across = c.turned ? decoded.rows() : decoded.columns();
+            const unsigned long down = c.turned ? decoded.columns() : decoded.rows();
+            const FitPlan plan = planFit(fit, across, down);
+            EXPECT_GE(plan.source.width, 4 * plan.frame.width) << across << " x " << down << " decoded";
+            EXPECT_GE(plan.source.height, 4 * plan.frame.height) << across << " x " << down << " decoded";
+            if (c.width * c.height >= 4'000'000) {
+                EXPECT_LT(decoded.columns(), static_cast<unsigned>(c.width));
+            }
+        }
+}
 
 // Nearest sampling picks single pixels of the file, not of a reduced decode
 // (where each would be the average of a block).
