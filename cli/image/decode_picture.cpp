@@ -166,7 +166,9 @@ std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, con
         const bool turned =
             request.orientation == Orientation::Apply && swapsSides(jpegExifOrientation(data, size));
         const DecodeSize least = shrinkHint(w, h, turned, request.fit);
-        if (least.width != 0) hint = Magick::Geometry(least.width, least.height);
+        // At most the picture's sides, which are within kMaxSide.
+        if (least.width != 0)
+            hint = Magick::Geometry(static_cast<unsigned int>(least.width), static_cast<unsigned int>(least.height));
     }
 
     try {
