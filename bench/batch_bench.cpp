@@ -83,7 +83,7 @@ double inProcess(const std::vector<std::string>& files) {
         auto samples = std::make_unique<SampleBuffer>();
         auto grid = std::make_unique<ScreenGrid>();
         samplePicture(*picture, *samples);
-        classifyCells(*samples, DisplayMode::Monochrome, *grid);
+        classifyCells(*samples, {.mode = DisplayMode::Monochrome}, *grid);
         if (replaceFile(fs::path(f).replace_extension(".txt").string(), programText(*grid))) return -1;
     }
     return seconds(start);

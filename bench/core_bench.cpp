@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
             Case c{name + "/" + (mode == DisplayMode::Colour ? "colour" : "monochrome"), picture, mode};
             samplePicture(*c.picture, *c.samples);
-            classifyCells(*c.samples, c.mode, *c.grid);
+            classifyCells(*c.samples, {.mode = c.mode}, *c.grid);
             cases.push_back(c);
         }
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("classify/" + c.name).c_str(), [c](benchmark::State& state) {
             auto grid = std::make_unique<ScreenGrid>();
             for (auto _ : state) {
-                classifyCells(*c.samples, c.mode, *grid);
+                classifyCells(*c.samples, {.mode = c.mode}, *grid);
                 benchmark::DoNotOptimize(grid->data());
             }
         });

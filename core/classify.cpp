@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <algorithm>
 
 namespace tavorin {
 
@@ -27,18 +28,14 @@ ColourCode decide(std::int32_t red, std::int32_t green, std::int32_t blue, bool 
 
 }  // namespace
 
-void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& grid) {
-    classifyCells(samples, mode, DARK_LIMIT, grid);
-}
-
-void classifyCells(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit,
+void decideByRules(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit, const CellArea& cells,
                    ScreenGrid& grid) {
-    for (int x = 1; x <= kScreenColumns; ++x)
-        for (int y = 1; y <= kScreenRows; ++y) grid[x][y] = kBlank;
+    for (int x = cells.x1; x <= std::min(cells.x2, kScreenColumns); ++x)
+        for (int y = cells.y1; y <= std::min(cells.y2, kScreenRows); ++y) grid[x][y] = kBlank;
 
     const bool colour = mode == DisplayMode::Colour;
-    for (int y = 1; y <= kSampledRows; ++y) {
-        for (int x = 1; x <= kSampledColumns; ++x) {
+    for (int y = cells.y1; y <= cells.y2; ++y) {
+        for (int x = cells.x1; x <= cells.x2; ++x) {
             const auto& s = samples[x][y];
             grid[x][y] = decide(s[0], s[1], s[2], colour, darkLimit, grid[x][y]);
         }

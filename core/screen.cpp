@@ -126,27 +126,30 @@ void renderScreen(const Picture& picture, const PixelArea& content, const Screen
 
     const CellArea cells = cellsShowing(content, options.placement);
     if (cells.x1 > cells.x2 || cells.y1 > cells.y2) return;
-    const bool colour = options.mode == DisplayMode::Colour;
+    ScreenOptions chosen = options;
+    if (options.automaticThreshold && rulesDecide(options)) chosen.threshold = automaticThreshold(shown, content);
+    classifyCells(*samples, chosen, cells, grid);
+}
 
-    if (!rulesDecide(options)) {
-        if (options.dither != Dither::None)
-            diffuse(*samples, cells, options, grid);
-        else
-            for (int x = cells.x1; x <= cells.x2; ++x)
-                for (int y = cells.y1; y <= cells.y2; ++y)
-                    grid[x][y] = nearestOklabColour(
-                        model(DisplayMode::Colour, Light::Perceptual).pixelValue(sampleAt(*samples, x, y)));
-    } else {
-        auto classified = std::make_unique<ScreenGrid>(grid);
-        const std::int32_t limit = options.automaticThreshold ? automaticThreshold(shown, content) : options.threshold;
-        classifyCells(*samples, options.mode, limit, *classified);
+void classifyCells(const SampleBuffer& samples, const ScreenOptions& options, const CellArea& cells,
+                   ScreenGrid& grid) {
+    if (rulesDecide(options))
+        decideByRules(samples, options.mode, options.threshold, cells, grid);
+    else if (options.dither != Dither::None)
+        diffuse(samples, cells, options, grid);
+    else
         for (int x = cells.x1; x <= cells.x2; ++x)
-            for (int y = cells.y1; y <= cells.y2; ++y) grid[x][y] = (*classified)[x][y];
-    }
+            for (int y = cells.y1; y <= cells.y2; ++y)
+                grid[x][y] = nearestOklabColour(
+                    model(DisplayMode::Colour, Light::Perceptual).pixelValue(sampleAt(samples, x, y)));
 
-    if (!colour && options.invert)
+    if (options.mode == DisplayMode::Monochrome && options.invert)
         for (int x = cells.x1; x <= cells.x2; ++x)
             for (int y = cells.y1; y <= cells.y2; ++y) grid[x][y] = grid[x][y] == kBlue ? kBlank : kBlue;
+}
+
+void classifyCells(const SampleBuffer& samples, const ScreenOptions& options, ScreenGrid& grid) {
+    classifyCells(samples, options, CellArea{1, 1, kSampledColumns, kSampledRows}, grid);
 }
 
 }  // namespace tavorin

@@ -1,7 +1,11 @@
 // The operations of the Windows front end, over the state in app_state.h.
+// Those without a context argument work on the program-wide `app`; the
+// others take the state they need.
 #pragma once
 
 #include <windows.h>
+
+struct AppState;
 
 // Start-up: window, controls, resources, device contexts; then the message
 // loop. Returns the process exit code.
@@ -9,13 +13,13 @@ int runApplication(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_COMMAND: the six controls' commands.
-void handleCommand(int id);
+void handleCommand(const AppState& state, int id);
 
 // Load image: open dialog, load scaled to 127 x 63, refresh.
 void loadImageCommand();
-// The file's picture as a display-compatible 127 x 63 bitmap, scaled to that
-// size; null when it does not load.
-HBITMAP loadPictureFile(const char* path);
+// The file's picture as a 127 x 63 bitmap compatible with display, scaled to
+// that size; null when it does not load.
+HBITMAP loadPictureFile(HDC display, const char* path);
 // Create code: save dialog, write the program of the current grid, refresh.
 void exportCodeCommand();
 
@@ -26,14 +30,10 @@ void refreshView();
 void drawSourceImage();
 // The copy that drawSourceImage draws and sampleScreen reads; once, at
 // start-up, after the device contexts.
-void createPictureCopy();
+void createPictureCopy(AppState& state);
 void sampleScreen();
 
 // The preview at (160, 50): cell (x, y) is a 2 x 2 square in the colour of a
 // cell character ('?' blank, '<' blue, '=' green, '>' orange).
 void drawCell(int x, int y, int character);
 void drawPreview();
-
-// Ownerless message boxes titled "Tavorin Version 1.0".
-void showErrorBox(const char* message);
-void showAboutBox();

@@ -1,10 +1,13 @@
-// Start-up, the main window and its controls, and the message loop.
+// The program's entry and state, start-up, the main window and its
+// controls, and the message loop.
 
 #include <array>
 
 #include "app_state.h"
 #include "front_end.h"
 #include "texts.h"
+
+AppState app;
 
 namespace {
 
@@ -47,7 +50,7 @@ void registerWindowClass(HINSTANCE instance) {
     RegisterClassExA(&windowClass);
 }
 
-void createMainWindow(HINSTANCE instance) {
+HWND createMainWindow(HINSTANCE instance) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Integer division truncates toward zero: a 439-pixel screen gives 0.
@@ -55,61 +58,41 @@ void createMainWindow(HINSTANCE instance) {
     const int y = (screenHeight - kWindowHeight) / 2;
     // Not resizable (no thick frame), no maximise box, and no
     // WS_CLIPCHILDREN: drawing on the window DC covers the controls too.
-    app.mainWindow = CreateWindowExA(0, text::kClassName, text::kWindowTitle,
-                                     WS_OVERLAPPED | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX,
-                                     x, y, kWindowWidth, kWindowHeight, nullptr, nullptr,
-                                     instance, nullptr);
+    return CreateWindowExA(0, text::kClassName, text::kWindowTitle,
+                           WS_OVERLAPPED | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kWindowWidth,
+                           kWindowHeight, nullptr, nullptr, instance, nullptr);
 }
 
-void createControls(HINSTANCE instance) {
+// Returns the Load-image button.
+HWND createControls(HWND parent, HINSTANCE instance) {
     const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+    HWND loadButton = nullptr;
     for (const auto& spec : kControls) {
         HWND control = CreateWindowExA(0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.kind,
-                                       spec.x, spec.y, spec.width, spec.height, app.mainWindow,
+                                       spec.x, spec.y, spec.width, spec.height, parent,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                        instance, nullptr);
         ShowWindow(control, SW_SHOWNORMAL);
         SendMessageA(control, WM_SETFONT, font, TRUE);
-        if (spec.id == ID_LOAD_IMAGE) app.loadButton = control;
+        if (spec.id == ID_LOAD_IMAGE) loadButton = control;
     }
+    return loadButton;
 }
 
-void loadResourceBitmaps(HINSTANCE instance) {
-    app.pixelBleu = LoadBitmapA(instance, "PIXEL_BLEU");
-    app.pixelVert = LoadBitmapA(instance, "PIXEL_VERT");
-    app.pixelOrange = LoadBitmapA(instance, "PIXEL_ORANGE");
-    app.pixelBlanc = LoadBitmapA(instance, "PIXEL_BLANC");
-    app.cache = LoadBitmapA(instance, "CACHE");
-    app.cache2 = LoadBitmapA(instance, "CACHE2");
+void loadResourceBitmaps(AppState& state, HINSTANCE instance) {
+    state.pixelBleu = LoadBitmapA(instance, "PIXEL_BLEU");
+    state.pixelVert = LoadBitmapA(instance, "PIXEL_VERT");
+    state.pixelOrange = LoadBitmapA(instance, "PIXEL_ORANGE");
+    state.pixelBlanc = LoadBitmapA(instance, "PIXEL_BLANC");
+    state.cache = LoadBitmapA(instance, "CACHE");
+    state.cache2 = LoadBitmapA(instance, "CACHE2");
     // Each query replaces the whole record, so CACHE2's 2 x 2 is what stays.
-    for (HBITMAP bitmap : {app.pixelBleu, app.pixelVert, app.pixelOrange, app.pixelBlanc,
-                           app.cache, app.cache2})
-        GetObjectA(bitmap, sizeof app.lastBitmapSize, &app.lastBitmapSize);
+    for (HBITMAP bitmap : {state.pixelBleu, state.pixelVert, state.pixelOrange, state.pixelBlanc,
+                           state.cache, state.cache2})
+        GetObjectA(bitmap, sizeof state.lastBitmapSize, &state.lastBitmapSize);
 }
 
 }  // namespace
-
-// Only the instance is used: there are no arguments, and the window always
-// opens with SW_SHOWNORMAL whatever the caller asks.
-int runApplication(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    registerWindowClass(instance);
-    createMainWindow(instance);
-    createControls(instance);
-    CheckDlgButton(app.mainWindow, ID_MONOCHROME, BST_CHECKED);
-    SetFocus(app.loadButton);
-    ShowWindow(app.mainWindow, SW_SHOWNORMAL);
-    loadResourceBitmaps(instance);
-    app.windowDC = GetDC(app.mainWindow);
-    app.memoryDC = CreateCompatibleDC(app.windowDC);
-    createPictureCopy();
-
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
-}
 
 // Nothing is painted here: the commands draw straight onto the window, and
 // a system repaint shows the class background until the next refresh.
@@ -119,9 +102,36 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         PostQuitMessage(0);
         return 0;
     case WM_COMMAND:
-        handleCommand(LOWORD(wParam));
+        handleCommand(app, LOWORD(wParam));
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
+}
+
+// Only the instance is used: there are no arguments, and the window always
+// opens with SW_SHOWNORMAL whatever the caller asks.
+int runApplication(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    registerWindowClass(instance);
+    app.mainWindow = createMainWindow(instance);
+    app.loadButton = createControls(app.mainWindow, instance);
+    CheckDlgButton(app.mainWindow, ID_MONOCHROME, BST_CHECKED);
+    SetFocus(app.loadButton);
+    ShowWindow(app.mainWindow, SW_SHOWNORMAL);
+    loadResourceBitmaps(app, instance);
+    app.windowDC = GetDC(app.mainWindow);
+    app.memoryDC = CreateCompatibleDC(app.windowDC);
+    createPictureCopy(app);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+// The entry that the C run-time's start-up calls.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+    return runApplication(instance, previous, commandLine, showCommand);
 }

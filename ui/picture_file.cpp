@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "app_state.h"
 #include "front_end.h"
+#include "tavorin/tavorin.h"
 
 namespace {
 
@@ -105,15 +105,15 @@ const BITMAPINFO* checkedTopDownInfo(const std::vector<std::uint8_t>& bytes, con
 
 // A display-compatible 127 x 63 bitmap with the file's picture stretched
 // onto it, as the loader makes for other files; null if it does not load.
-HBITMAP loadTopDownBitmap(const char* path) {
+HBITMAP loadTopDownBitmap(HDC display, const char* path) {
     std::vector<std::uint8_t> bytes;
     if (!readFile(path, bytes, kMaxFileBytes)) return nullptr;
     const std::uint8_t* bits = nullptr;
     const BITMAPINFO* info = checkedTopDownInfo(bytes, bits);
     if (!info) return nullptr;
 
-    HBITMAP picture = CreateCompatibleBitmap(app.windowDC, tavorin::kPictureWidth, tavorin::kPictureHeight);
-    HDC dc = CreateCompatibleDC(app.windowDC);
+    HBITMAP picture = CreateCompatibleBitmap(display, tavorin::kPictureWidth, tavorin::kPictureHeight);
+    HDC dc = CreateCompatibleDC(display);
     HGDIOBJ previous = SelectObject(dc, picture);
     // Averaging, as the platform loader scales the other files.
     SetStretchBltMode(dc, HALFTONE);
@@ -132,8 +132,8 @@ HBITMAP loadTopDownBitmap(const char* path) {
 
 }  // namespace
 
-HBITMAP loadPictureFile(const char* path) {
-    if (isTopDownBitmapFile(path)) return loadTopDownBitmap(path);
+HBITMAP loadPictureFile(HDC display, const char* path) {
+    if (isTopDownBitmapFile(path)) return loadTopDownBitmap(display, path);
     return static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, tavorin::kPictureWidth,
                                            tavorin::kPictureHeight, LR_LOADFROMFILE));
 }

@@ -1,15 +1,18 @@
 // The page's binding over the core (embind). Options come from the page as
 // an object keyed by the command line's long option names, holding only
 // the options the user set, with the command line's value words; what is
-// left out takes the command line's default. A new option is one entry in
-// readOptions.
+// left out takes the command line's default, or the preset's choice. A new
+// option is one entry in readOptions; which options go together is the
+// core's rule, worded by the page.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tavorin/picture_format.h"
@@ -22,12 +25,16 @@ namespace tavorin::web {
 namespace {
 
 struct PageOptions {
-    Fit fit = Fit::Stretch;
+    Preset preset = Preset::Drawing;
     Resample resample = Resample::Box;
-    ScreenOptions screen;
+    PictureSettings settings;
     ProgramSettings program;
+    GivenOptions given;
+    std::optional<std::size_t> maxSize;
     std::string name;
-    std::string error;  // empty when the options can act together
+    // Empty when the options can act together; otherwise a word the page
+    // turns into a sentence: a conflict's, or "range:" and the option.
+    std::string error;
 };
 
 template <class E>
@@ -38,15 +45,23 @@ struct Word {
 
 bool given(const val& options, const char* key) { return !options[key].isUndefined(); }
 
-// The value of a word option, or the table's first (the default) when not given.
+// The value of a word option, or `plain` when not given.
 template <class E, std::size_t N>
-E word(const val& options, const char* key, const Word<E> (&table)[N], std::string& error) {
-    if (!given(options, key)) return table[0].value;
+E word(const val& options, const char* key, const Word<E> (&table)[N], E plain, std::string& error) {
+    if (!given(options, key)) return plain;
     const std::string text = options[key].as<std::string>();
     for (const Word<E>& w : table)
         if (text == w.text) return w.value;
-    if (error.empty()) error = "--" + std::string(key) + ": unknown value '" + text + "'";
-    return table[0].value;
+    if (error.empty()) error = "range:" + std::string(key);
+    return plain;
+}
+
+// The word of a value, as the page's controls hold it.
+template <class E, std::size_t N>
+std::string textOf(const Word<E> (&table)[N], E value) {
+    for (const Word<E>& w : table)
+        if (w.value == value) return w.text;
+    return table[0].text;
 }
 
 bool flag(const val& options, const char* key) { return given(options, key) && options[key].as<bool>(); }
@@ -60,61 +75,96 @@ constexpr Word<Dither> kDithers[] = {
     {"none", Dither::None}, {"atkinson", Dither::Atkinson}, {"floyd-steinberg", Dither::FloydSteinberg}, {"search", Dither::Search}};
 constexpr Word<Light> kLights[] = {{"perceptual", Light::Perceptual}, {"linear", Light::Linear}};
 constexpr Word<bool> kTones[] = {{"none", false}, {"auto", true}};
-constexpr Word<ProgramFormat> kFormats[] = {{"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}};
+constexpr Word<ProgramFormat> kFormats[] = {
+    {"text", ProgramFormat::Text}, {"cat", ProgramFormat::Cat}, {"picture", ProgramFormat::PictureRecord}};
+constexpr Word<Preset> kPresets[] = {{"drawing", Preset::Drawing}, {"photo", Preset::Photo}};
 
-PageOptions readOptions(const val& options) {
+const char* conflictWord(OptionConflict conflict) {
+    switch (conflict) {
+    case OptionConflict::None: break;
+    case OptionConflict::NameWithoutCat: return "name-without-cat";
+    case OptionConflict::PictureWithoutRecords: return "picture-without-records";
+    case OptionConflict::StorePictureWithRecords: return "store-pict-with-records";
+    case OptionConflict::SetupWithRecords: return "setup-with-records";
+    case OptionConflict::OptimiseWithRecords: return "optimise-with-records";
+    case OptionConflict::PastLastPictureMemory: return "past-last-picture-memory";
+    case OptionConflict::InvertInColour: return "invert-in-colour";
+    case OptionConflict::ColoursInMonochrome: return "colours-in-monochrome";
+    case OptionConflict::DitherWithRules: return "dither-with-rules";
+    case OptionConflict::SearchWithInvert: return "search-with-invert";
+    case OptionConflict::ThresholdWithoutRules: return "threshold-without-rules";
+    case OptionConflict::LightWithoutDither: return "light-without-dither";
+    }
+    return "";
+}
+
+// A whole number option in low..high, or `plain` when not given.
+template <class T>
+T number(const val& options, const char* key, T low, T high, T plain, std::string& error) {
+    if (!given(options, key)) return plain;
+    const double v = options[key].isNumber() ? options[key].as<double>() : -1e300;
+    if (!(v >= static_cast<double>(low) && v <= static_cast<double>(high)) || v != static_cast<double>(static_cast<T>(v))) {
+        if (error.empty()) error = "range:" + std::string(key);
+        return plain;
+    }
+    return static_cast<T>(v);
+}
+
+double decimal(const val& options, const char* key, ToneRange range, double plain, std::string& error) {
+    if (!given(options, key)) return plain;
+    const double v = options[key].isNumber() ? options[key].as<double>() : range.low - 1;
+    if (!(v >= range.low && v <= range.high)) {
+        if (error.empty()) error = "range:" + std::string(key);
+        return plain;
+    }
+    return v;
+}
+
+// The options of a file of `pictures` pictures, the preset applied and
+// checked as the command line checks them.
+PageOptions readOptions(const val& options, int pictures = 1) {
     PageOptions o;
     std::string& e = o.error;
-    ScreenOptions& s = o.screen;
-    o.fit = word(options, "fit", kFits, e);
-    o.resample = word(options, "resample", kResamples, e);
-    s.mode = word(options, "mode", kModes, e);
-    s.placement = word(options, "placement", kPlacements, e);
-    if (given(options, "threshold") && options["threshold"].isString())
+    GivenOptions& g = o.given;
+    ScreenOptions& s = o.settings.screen;
+    o.preset = word(options, "preset", kPresets, Preset::Drawing, e);
+    o.settings.fit = word(options, "fit", kFits, Fit::Stretch, e);
+    o.resample = word(options, "resample", kResamples, Resample::Box, e);
+    s.mode = word(options, "mode", kModes, DisplayMode::Monochrome, e);
+    s.placement = word(options, "placement", kPlacements, Placement::Window, e);
+    if (given(options, "threshold") && options["threshold"].isString()) {
         s.automaticThreshold = options["threshold"].as<std::string>() == "auto";
-    else if (given(options, "threshold")) s.threshold = options["threshold"].as<int>();
+        if (!s.automaticThreshold && e.empty()) e = "range:threshold";
+    } else {
+        s.threshold = number(options, "threshold", 0, 255, DARK_LIMIT, e);
+    }
     s.invert = flag(options, "invert");
-    s.colours = word(options, "colours", kColours, e);
-    s.dither = word(options, "dither", kDithers, e);
-    s.light = word(options, "light", kLights, e);
-    s.tone.automatic = word(options, "tone", kTones, e);
-    if (given(options, "gamma")) s.tone.gamma = options["gamma"].as<double>();
-    if (given(options, "contrast")) s.tone.contrast = options["contrast"].as<double>();
-    if (given(options, "brightness")) s.tone.brightness = options["brightness"].as<double>();
-    o.program.format = word(options, "format", kFormats, e);
+    s.colours = word(options, "colours", kColours, ColourMatch::Rules, e);
+    s.dither = word(options, "dither", kDithers, Dither::None, e);
+    s.light = word(options, "light", kLights, Light::Perceptual, e);
+    s.tone.automatic = word(options, "tone", kTones, false, e);
+    s.tone.gamma = decimal(options, "gamma", kGammaRange, 1, e);
+    s.tone.contrast = decimal(options, "contrast", kToneRange, 0, e);
+    s.tone.brightness = decimal(options, "brightness", kToneRange, 0, e);
+    o.settings.optimise = flag(options, "optimise");
+    o.program.format = word(options, "format", kFormats, ProgramFormat::Text, e);
     o.program.setup = given(options, "setup") ? flag(options, "setup") : o.program.format == ProgramFormat::Cat;
-    o.program.optimise = flag(options, "optimise");
+    o.program.storePicture = number(options, "store-pict", 1, kPictureMemories, 0, e);
+    o.program.pictureMemory = number(options, "picture", 1, kPictureMemories, 1, e);
+    if (given(options, "max-size"))
+        o.maxSize = number<std::size_t>(options, "max-size", 1, std::size_t{1} << 31, 1, e);
     if (given(options, "name")) o.name = options["name"].as<std::string>();
-    const int storePict = given(options, "store-pict") ? options["store-pict"].as<int>() : 0;
-    o.program.storePicture = storePict;
+    if (!o.name.empty() && !isProgramName(o.name) && e.empty()) e = "name-invalid";
 
-    const bool colour = s.mode == DisplayMode::Colour;
-    const bool nearestGiven = given(options, "colours") && s.colours == ColourMatch::Nearest;
-    if (s.dither != Dither::None) s.colours = ColourMatch::Nearest;
-    if (!e.empty()) return o;
-    const auto outside = [](double v, ToneRange r) { return !(v >= r.low && v <= r.high); };
-    if (given(options, "threshold") && !s.automaticThreshold && options["threshold"].isString())
-        e = "--threshold: a number from 0 to 255, or auto";
-    else if (s.threshold < 0 || s.threshold > 255) e = "--threshold: not in 0 to 255";
-    else if (outside(s.tone.gamma, kGammaRange)) e = "--gamma: not in 0.2 to 5";
-    else if (outside(s.tone.contrast, kToneRange)) e = "--contrast: not in -100 to 100";
-    else if (outside(s.tone.brightness, kToneRange)) e = "--brightness: not in -100 to 100";
-    else if (s.invert && colour) e = "--invert is for --mode monochrome only";
-    else if (given(options, "colours") && !colour) e = "--colours is for --mode colour only";
-    else if (given(options, "colours") && !nearestGiven && s.dither != Dither::None)
-        e = "--dither diffuses to the nearest colours, not with --colours rules";
-    else if (s.invert && s.dither == Dither::Search)
-        e = "--dither search draws the picture's own tones: it does not combine with --invert";
-    else if (given(options, "threshold") && (s.dither != Dither::None || (colour && nearestGiven)))
-        e = "--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest";
-    else if (given(options, "light") && s.dither == Dither::None)
-        e = "--light is the light that --dither diffuses: it needs --dither";
-    else if (given(options, "store-pict") && (storePict < 1 || storePict > kPictureMemories))
-        e = "--store-pict: not in 1 to " + std::to_string(kPictureMemories);
-    else if (!o.name.empty() && !isProgramName(o.name))
-        e = "--name: a program name is 1 to 8 characters, each A-Z or 0-9";
-    else if (!o.name.empty() && o.program.format != ProgramFormat::Cat)
-        e = "--name names a program in a CAT file: it needs --format cat";
+    for (const auto& [key, is] : {std::pair{"fit", &g.fit}, {"placement", &g.placement}, {"threshold", &g.threshold},
+                                  {"colours", &g.colours}, {"dither", &g.dither}, {"light", &g.light},
+                                  {"tone", &g.tone}, {"picture", &g.picture}, {"store-pict", &g.storePicture},
+                                  {"setup", &g.setup}, {"optimise", &g.optimise}})
+        *is = given(options, key);
+    g.name = !o.name.empty();
+    applyPreset(o.preset, g, o.settings);
+    o.program.optimise = o.settings.optimise;
+    if (e.empty()) e = conflictWord(optionConflict(o.settings, o.program, pictures, g));
     return o;
 }
 
@@ -130,7 +180,7 @@ public:
         options.set("fit", fit);
         options.set("resample", resample);
         const PageOptions o = readOptions(options);
-        builder_ = std::make_unique<FrameBuilder>(width, height, o.fit, o.resample);
+        builder_ = std::make_unique<FrameBuilder>(width, height, o.settings.fit, o.resample);
     }
     void addRows(std::uintptr_t rgba, unsigned long count) {
         builder_->addRows(reinterpret_cast<const std::uint8_t*>(rgba), count);
@@ -140,10 +190,11 @@ public:
         content_ = builder_->finish(*picture_);
         builder_.reset();
     }
-    // As the command line renders without --max-size: only Dither::Search
-    // searches, within Floyd-Steinberg's size.
-    void screen(const ScreenOptions& options, const ProgramSettings& program, ScreenGrid& grid) const {
-        renderScreen(*picture_, content_, options, program, std::nullopt, grid);
+    // As the command line renders: with a size, a dithered or nearest-colour
+    // screen is searched for within it.
+    ScreenFit screen(const ScreenOptions& options, const ProgramSettings& program, std::optional<std::size_t> maxSize,
+                     ScreenGrid& grid) const {
+        return renderScreen(*picture_, content_, options, program, maxSize, grid);
     }
 
 private:
@@ -152,27 +203,32 @@ private:
     PixelArea content_;
 };
 
-// An album's programs store their screens in the Picture memories from the
-// first on, as the command line's CAT file of several pictures.
-std::string checkOptions(const val& options, int pictures) {
-    const PageOptions o = readOptions(options);
-    const int first = o.program.storePicture;
-    if (o.error.empty() && first > 0 && pictures > 1 && o.program.format == ProgramFormat::Cat &&
-        first - 1 + pictures > kPictureMemories)
-        return std::to_string(pictures) + " pictures from Picture memory " + std::to_string(first) +
-               " on need memories up to " + std::to_string(first - 1 + pictures) + "; the calculator has " +
-               std::to_string(kPictureMemories) + " Picture memories";
-    return o.error;
+// {error, fit, resample} for a file of `pictures` pictures: the word of
+// what stops the options acting together (empty when nothing does), and
+// the frame they ask for, the preset applied.
+val checkOptions(const val& options, int pictures) {
+    const PageOptions o = readOptions(options, pictures);
+    val result = val::object();
+    result.set("error", o.error);
+    result.set("fit", textOf(kFits, o.settings.fit));
+    result.set("resample", textOf(kResamples, o.resample));
+    return result;
 }
 
-// {bytes, statements, storedSize, preview}: the program file as the command
-// line writes it, and the preview as RGBA pixels for a canvas.
-// `index` is the picture's place in an album (0 otherwise).
-val convert(const Frame& frame, const val& options, const std::string& name, int index) {
-    PageOptions o = readOptions(options);
+// {bytes, statements, storedSize, nothingFits, preview}: the program file as
+// the command line writes it, and the preview as RGBA pixels for a canvas.
+// `index` is the picture's place in an album of `pictures` (0 and 1
+// otherwise): its programs store their screens, or its records fill the
+// Picture memories, from the first on, and each is searched within an
+// equal share of the size.
+val convert(const Frame& frame, const val& options, const std::string& name, int index, int pictures) {
+    PageOptions o = readOptions(options, pictures);
     if (o.program.storePicture > 0) o.program.storePicture += index;
+    o.program.pictureMemory += index;
+    std::optional<std::size_t> share = o.maxSize;
+    if (share) share = std::max<std::size_t>(1, *share / static_cast<std::size_t>(std::max(pictures, 1)));
     auto grid = std::make_unique<ScreenGrid>();
-    frame.screen(o.screen, o.program, *grid);
+    const ScreenFit fit = frame.screen(o.settings.screen, o.program, share, *grid);
     const ProgramFile program = makeProgramFile(*grid, o.program, name);
     auto preview = std::make_unique<PreviewImage>();
     renderPreview(*grid, *preview);
@@ -184,7 +240,34 @@ val convert(const Frame& frame, const val& options, const std::string& name, int
     result.set("bytes", bytesOf(program.bytes));
     result.set("statements", program.statements);
     result.set("storedSize", static_cast<double>(program.storedSize));
+    result.set("nothingFits", fit.outcome == FitOutcome::NothingFits);
     result.set("preview", val::global("Uint8ClampedArray").new_(emscripten::typed_memory_view(rgba.size(), rgba.data())));
+    return result;
+}
+
+// The sizes the page's gauges measure against, the command line's ceilings.
+val ceilings() {
+    val result = val::object();
+    result.set("practical", static_cast<double>(kPracticalCeiling));
+    result.set("smallModel", static_cast<double>(kSmallModelCeiling));
+    return result;
+}
+
+// What the page offers to show a preset's choices: the picture options it
+// sets, as the controls' words.
+val presetOptions(const std::string& preset, const std::string& mode) {
+    val options = val::object();
+    options.set("preset", preset);
+    options.set("mode", mode);
+    const PictureSettings p = readOptions(options).settings;
+    val result = val::object();
+    result.set("fit", textOf(kFits, p.fit));
+    result.set("placement", textOf(kPlacements, p.screen.placement));
+    result.set("colours", textOf(kColours, p.screen.colours));
+    result.set("dither", textOf(kDithers, p.screen.dither));
+    result.set("light", textOf(kLights, p.screen.light));
+    result.set("tone", p.screen.tone.automatic);
+    result.set("optimise", p.optimise);
     return result;
 }
 
@@ -223,6 +306,8 @@ EMSCRIPTEN_BINDINGS(tavorin) {
     emscripten::function("checkOptions", &checkOptions);
     emscripten::function("convert", &convert);
     emscripten::function("sniff", &sniff);
+    emscripten::function("ceilings", &ceilings);
+    emscripten::function("presetOptions", &presetOptions);
     emscripten::function("programName", &programName);
     emscripten::function("albumNames", &albumNames);
 }

@@ -80,7 +80,15 @@ const messages = {
     refusedDamaged: (f) => `${f} : le fichier est abîmé, l’image ne peut pas être lue.`,
     refusedEmpty: (f) => `${f} : le fichier est vide.`,
     refusedTooLarge: (f, w, h, max) => `${f} : ${fmt('fr', w)} × ${fmt('fr', h)} pixels, trop grande pour être ouverte ici (au plus ${fmt('fr', max)} mégapixels).`,
-    optionError: (text) => `Réglages impossibles ensemble : ${text}`,
+    preset: 'Préréglage (règle les contrôles ci-dessous, que vous pouvez changer ensuite)',
+    presetDrawing: 'Dessin (l’écran du programme Windows)',
+    presetPhoto: 'Photo (remplir, tons automatiques, tramage, optimisé)',
+    formatPicture: 'Image CAT pour les mémoires Picture (sans programme)',
+    picture: 'Mémoire Picture (plusieurs images : N, N+1…)',
+    maxSize: 'Taille visée en octets sur la calculatrice (0 : aucune)',
+    overSize: (n, max) => `Le fichier prendrait ${fmt('fr', n)} octets sur la calculatrice, plus que la taille visée de ${fmt('fr', max)} : rien n’est téléchargé. Essayez un tramage, « Les plus proches » ou une taille plus grande.`,
+    nothingFits: (max) => `Même un écran vide ne tient pas dans ${fmt('fr', max)} octets : rien n’est téléchargé.`,
+    optionError: ({ word, pictures, first }) => `Réglages impossibles ensemble : ${conflictText('fr', word, pictures, first)}`,
     failed: (text) => `La conversion a échoué : ${text}`,
     loading: 'Lecture des images…',
   },
@@ -161,7 +169,15 @@ const messages = {
     refusedDamaged: (f) => `${f}: the file is damaged; the picture cannot be read.`,
     refusedEmpty: (f) => `${f}: the file is empty.`,
     refusedTooLarge: (f, w, h, max) => `${f}: ${fmt('en', w)} × ${fmt('en', h)} pixels, too large to open here (at most ${fmt('en', max)} megapixels).`,
-    optionError: (text) => `These settings cannot act together: ${text}`,
+    preset: 'Preset (sets the controls below, which you can then change)',
+    presetDrawing: 'Drawing (the Windows program’s screen)',
+    presetPhoto: 'Photo (fill, automatic tone, dithered, optimised)',
+    formatPicture: 'CAT picture for the Picture memories (no program)',
+    picture: 'Picture memory (several pictures: N, N+1, …)',
+    maxSize: 'Size target in bytes on the calculator (0: none)',
+    overSize: (n, max) => `The file would take ${fmt('en', n)} bytes on the calculator, more than the size target of ${fmt('en', max)}: nothing is downloaded. Try dithering, “Nearest” colours or a larger size.`,
+    nothingFits: (max) => `Not even a blank screen fits in ${fmt('en', max)} bytes: nothing is downloaded.`,
+    optionError: ({ word, pictures, first }) => `These settings cannot act together: ${conflictText('en', word, pictures, first)}`,
     failed: (text) => `The conversion failed: ${text}`,
     loading: 'Reading the pictures…',
   },
@@ -169,4 +185,51 @@ const messages = {
 
 function fmt(lang, n) {
   return new Intl.NumberFormat(lang === 'fr' ? 'fr-FR' : 'en-GB').format(n);
+}
+
+// The page's words for what stops options acting together, from the
+// core's word for it (or "range:" and the option for a value out of range).
+const conflicts = {
+  fr: {
+    'name-without-cat': 'le nom du programme ne sert que dans un fichier CAT de programmes.',
+    'picture-without-records': 'la mémoire Picture ne sert qu’avec le fichier « Image CAT ».',
+    'store-pict-with-records': 'StoPict termine un programme ; une image CAT n’en a pas.',
+    'setup-with-records': 'la préparation de l’écran est celle d’un programme ; une image CAT n’en a pas.',
+    'optimise-with-records': 'l’optimisation est celle d’un programme ; une image CAT n’en a pas.',
+    'past-last-picture-memory': (n, first) => `${n} images à partir de la mémoire Picture ${first} demandent les mémoires jusqu’à ${first - 1 + n} ; la calculatrice en a 6.`,
+    'invert-in-colour': 'l’inversion est pour le mode monochrome.',
+    'colours-in-monochrome': 'le choix des couleurs est pour le mode couleur.',
+    'dither-with-rules': 'le tramage va vers les couleurs les plus proches, pas « Par teinte ».',
+    'search-with-invert': 'la recherche dessine les tons de l’image : elle ne va pas avec l’inversion.',
+    'threshold-without-rules': 'le seuil du sombre ne sert pas avec un tramage ni avec les couleurs les plus proches.',
+    'light-without-dither': 'la lumière tramée demande un tramage.',
+    'name-invalid': 'le nom du programme a 1 à 8 caractères, chacun de A à Z ou de 0 à 9.',
+    range: (option) => `la valeur de « ${text(rangeLabels[option] || option)} » est hors des limites.`,
+  },
+  en: {
+    'name-without-cat': 'the program name is for a CAT file of programs only.',
+    'picture-without-records': 'the Picture memory is for the “CAT picture” file only.',
+    'store-pict-with-records': 'StoPict ends a program; a CAT picture has none.',
+    'setup-with-records': 'the set-up is a program’s; a CAT picture has none.',
+    'optimise-with-records': 'optimising is a program’s; a CAT picture has none.',
+    'past-last-picture-memory': (n, first) => `${n} pictures from Picture memory ${first} on need memories up to ${first - 1 + n}; the calculator has 6.`,
+    'invert-in-colour': 'inverting is for Monochrome mode.',
+    'colours-in-monochrome': 'the colour choice is for Colour mode.',
+    'dither-with-rules': 'dithering goes to the nearest colours, not “By hue”.',
+    'search-with-invert': 'the search draws the picture’s own tones: it does not go with inverting.',
+    'threshold-without-rules': 'the dark limit has no effect with dithering or the nearest colours.',
+    'light-without-dither': 'the dithered light needs dithering.',
+    'name-invalid': 'the program name is 1 to 8 characters, each A to Z or 0 to 9.',
+    range: (option) => `the value of “${text(rangeLabels[option] || option)}” is out of range.`,
+  },
+};
+// The label of the control of each option whose value can be out of range.
+const rangeLabels = { 'store-pict': 'storePict', 'max-size': 'maxSize' };
+
+function conflictText(lang, word, pictures, first) {
+  const [key, option] = word.startsWith('range:') ? ['range', word.slice(6)] : [word];
+  const entry = conflicts[lang][key];
+  if (!entry) return word;
+  if (key === 'range') return entry(option);
+  return typeof entry === 'function' ? entry(pictures, first) : entry;
 }

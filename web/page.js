@@ -2,11 +2,6 @@
 // The page: the controls, the pictures, the preview and the downloads. The
 // conversion runs in a worker made from the source inlined in the page.
 
-// The memory a program may take: the GRAPH 65's practical ceiling, and
-// what the 32 KiB models have free.
-const kGraph65Bytes = 60000;
-const k32kBytes = 30000;  // the command line's kSmallModelCeiling
-
 const $ = (id) => document.getElementById(id);
 const worker = new Worker(URL.createObjectURL(
   new Blob([$('worker-source').textContent], { type: 'text/javascript' })));
@@ -21,12 +16,17 @@ const state = {
   message: null,  // [key, ...arguments] of the line shown, to show it again in the other language
   answered: 0,    // the latest conversion answered
   opening: 0,     // pictures being opened
+  // From the core once it is loaded: the memory a program may take (the
+  // GRAPH 65's practical ceiling, what the 32 KiB models have free), and
+  // each preset's choices in each mode.
+  ceilings: null,
+  presets: null,
 };
 
 // Whether the page is still working on what it was asked, for the tests
 // and the benchmark that drive it: "busy" or "idle" on the body.
 function showBusy() {
-  document.body.dataset.state = state.opening || state.answered !== state.seq ? 'busy' : 'idle';
+  document.body.dataset.state = !state.presets || state.opening || state.answered !== state.seq ? 'busy' : 'idle';
 }
 
 function text(key, ...args) {
@@ -76,12 +76,29 @@ const applies = {
   monochrome: (v) => v.mode === 'monochrome',
   rules: (v) => v.dither === 'none' && (v.mode === 'monochrome' || v.colours === 'rules'),
   cat: (v) => v.format === 'cat',
+  program: (v) => v.format !== 'picture',
+  records: (v) => v.format === 'picture',
   dithered: (v) => v.dither !== 'none',
   manualThreshold: (v) => applies.rules(v) && !v['threshold-auto'],
 };
 
+// What the command line takes when an option is not given; with a preset,
+// the preset's choices for the picture.
+const plain = {
+  mode: 'monochrome', fit: 'stretch', placement: 'window', resample: 'box', colours: 'rules', dither: 'none',
+  light: 'perceptual', tone: 'none', threshold: 135, invert: false, gamma: 1, contrast: 0, brightness: 0,
+  optimise: false, 'store-pict': 'none', picture: '1', name: '', 'max-size': 0, preset: 'drawing',
+};
+
+function presetChoices(preset, mode) {
+  const choices = { ...state.presets[preset][mode] };
+  choices.tone = choices.tone ? 'auto' : 'none';
+  return choices;
+}
+
 // The options that act, as the command line would be given them: a control
-// that does not act (the threshold while dithering, say) is left out.
+// that does not act (the threshold while dithering, say) is left out, and
+// so is one that holds what the command line would take without it.
 function options() {
   const values = controls();
   const acting = {};
@@ -94,20 +111,27 @@ function options() {
     }
     if (acts) acting[el.dataset.option] = values[el.dataset.option];
   }
-  if (!acting.invert) delete acting.invert;
-  if (!acting.optimise) delete acting.optimise;
-  if (acting.name === '') delete acting.name;
-  if (!acting['store-pict'] || acting['store-pict'] === 'none') delete acting['store-pict'];
-  else acting['store-pict'] = Number(acting['store-pict']);
-  if (acting.threshold === 135 || Number.isNaN(acting.threshold)) delete acting.threshold;
   if (acting['threshold-auto']) acting.threshold = 'auto';
   delete acting['threshold-auto'];
-  if (acting.tone) acting.tone = 'auto';
-  else delete acting.tone;
-  if (acting.light === 'perceptual') delete acting.light;
-  for (const [key, plain] of [['gamma', 1], ['contrast', 0], ['brightness', 0]])
-    if (acting[key] === plain || Number.isNaN(acting[key])) delete acting[key];
+  acting.tone = acting.tone ? 'auto' : 'none';
+  for (const key of ['threshold', 'gamma', 'contrast', 'brightness', 'picture'])
+    if (Number.isNaN(acting[key])) delete acting[key];
+  const taken = state.presets ? { ...plain, ...presetChoices(values.preset, values.mode) } : plain;
+  for (const key of Object.keys(acting)) if (key in taken && acting[key] === taken[key]) delete acting[key];
+  if ('store-pict' in acting) acting['store-pict'] = Number(acting['store-pict']);
+  if ('picture' in acting) acting.picture = Number(acting.picture);
+  if ('max-size' in acting) acting['max-size'] = Number(acting['max-size']);
   return acting;
+}
+
+// The controls a preset chooses, set to its choices in this mode.
+function showPreset(preset, mode) {
+  const choices = presetChoices(preset, mode);
+  for (const [key, value] of Object.entries(choices)) {
+    const el = document.querySelector(`[data-option="${key}"]`);
+    if (el.type === 'checkbox') el.checked = key === 'tone' ? value === 'auto' : value;
+    else el.value = value;
+  }
 }
 
 // ---- Pictures --------------------------------------------------------------
@@ -129,11 +153,19 @@ function refusal(name, answer) {
 
 const waiting = new Map();  // request id -> resolve
 worker.onmessage = ({ data }) => {
+  if (data.type === 'ready') return ready(data);
   if (data.type === 'converted' || (data.type === 'failed' && data.seq)) return converted(data);
   const resolve = waiting.get(data.id);
   waiting.delete(data.id);
   if (resolve) resolve(data);
 };
+
+function ready({ ceilings, presets }) {
+  state.ceilings = ceilings;
+  state.presets = presets;
+  showResult();
+  showBusy();
+}
 
 function ask(request) {
   return new Promise((resolve) => {
@@ -166,7 +198,7 @@ async function openFiles(files) {
   list.innerHTML = '';
   for (const picture of state.pictures) list.add(new Option(picture.name));
   list.selectedIndex = 0;
-  $('picture-list-box').hidden = state.pictures.length < 2;
+  $('picture-list-box').hidden = false;
   refresh();
 }
 
@@ -187,15 +219,32 @@ function converted(answer) {
   if (answer.seq !== state.seq) return;
   state.answered = answer.seq;
   state.result = answer.programs ? answer : null;
+  const over = overSize(answer);
   if (answer.error) showMessage(['optionError', answer.error]);
   else if (answer.message) showMessage(['failed', answer.message]);
-  else if (state.message && state.message[0] === 'optionError') showMessage(null);
+  else if (answer.nothingFits) showMessage(['nothingFits', options()['max-size']]);
+  else if (over) showMessage(['overSize', over, options()['max-size']]);
+  else if (state.message && ['optionError', 'nothingFits', 'overSize'].includes(state.message[0])) showMessage(null);
   showResult();
   showBusy();
 }
 
 function album() {
-  return state.result && state.result.programs.length > 1 && options().format === 'cat';
+  return state.result && state.result.programs.length > 1 && options().format !== 'text';
+}
+
+// Past the size target, the bytes the file takes on the calculator: as on
+// the command line, nothing is then written.
+function overSize(answer) {
+  const target = options()['max-size'];
+  if (!answer.programs || !target) return 0;
+  const programs = album() ? answer.programs : [answer.programs[state.selected]];
+  const size = programs.reduce((n, p) => n + p.storedSize, 0);
+  return size > target ? size : 0;
+}
+
+function downloadable() {
+  return state.result && !state.result.nothingFits && !overSize(state.result);
 }
 
 function shown() {
@@ -215,7 +264,7 @@ function showResult() {
   const preview4 = $('preview4').getContext('2d');
   preview2.clearRect(0, 0, 256, 128);
   preview4.clearRect(0, 0, 512, 256);
-  $('download').disabled = !program;
+  $('download').disabled = !program || !downloadable();
   $('download').textContent = `${text('download')} ${program ? downloadName() : ''}`.trim();
   if (!program) {
     $('statements').textContent = text('noPicture');
@@ -237,7 +286,9 @@ function showResult() {
 }
 
 function showGauges(size) {
-  for (const [id, limit, key] of [['gauge-graph65', kGraph65Bytes, 'gaugeGraph65'], ['gauge-32k', k32kBytes, 'gauge32']]) {
+  if (!state.ceilings) return;
+  const { practical, smallModel } = state.ceilings;
+  for (const [id, limit, key] of [['gauge-graph65', practical, 'gaugeGraph65'], ['gauge-32k', smallModel, 'gauge32']]) {
     const meter = $(id);
     meter.max = limit;
     meter.high = 0.9 * limit;
@@ -254,11 +305,11 @@ function showGauges(size) {
 function downloadName() {
   const format = options().format;
   if (album()) return `${options().name || 'album'}.cat`;
-  return `${stem(state.pictures[state.selected].name)}.${format === 'cat' ? 'cat' : 'txt'}`;
+  return `${stem(state.pictures[state.selected].name)}.${format === 'text' ? 'txt' : 'cat'}`;
 }
 
 function download() {
-  if (!state.result) return;
+  if (!downloadable()) return;
   const programs = album() ? state.result.programs : [state.result.programs[state.selected]];
   const blob = new Blob(programs.map((p) => p.bytes), { type: 'application/octet-stream' });
   const link = document.createElement('a');
@@ -280,6 +331,15 @@ for (const el of document.querySelectorAll('[data-option]')) {
     // The set-up follows the file's kind, as on the command line, until
     // the user sets it.
     if (el.dataset.option === 'format' && !setupTouched) $('setup').checked = el.value === 'cat';
+    if (el.id === 'preset' && state.presets) showPreset(el.value, controls().mode);
+    // The preset's choices that depend on the mode follow it, unless the
+    // user changed them.
+    if (el.dataset.option === 'mode' && state.presets) {
+      const mode = el.value, other = mode === 'colour' ? 'monochrome' : 'colour';
+      const preset = $('preset').value, was = presetChoices(preset, other), now = presetChoices(preset, mode);
+      for (const key of ['dither', 'colours'])
+        if ($(key).value === was[key]) $(key).value = now[key];
+    }
     refresh();
   });
 }

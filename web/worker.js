@@ -14,6 +14,14 @@ const kHeadBytes = 1 << 20;
 const kDecoded = new Set(['BMP', 'PNG', 'JPEG', 'GIF', 'WEBP']);
 
 const corePromise = createTavorinCore();
+// What the page takes from the core once: the calculator's ceilings and
+// the presets' choices in each mode, for its controls.
+corePromise.then((core) => {
+  const presets = {};
+  for (const preset of ['drawing', 'photo'])
+    presets[preset] = { monochrome: core.presetOptions(preset, 'monochrome'), colour: core.presetOptions(preset, 'colour') };
+  self.postMessage({ type: 'ready', ceilings: core.ceilings(), presets });
+});
 const pictures = new Map();  // id -> {bitmap, frames: Map('fit/resample' -> Frame)}
 let queue = Promise.resolve();
 
@@ -114,20 +122,26 @@ function frameOf(core, picture, fit, resample) {
 }
 
 // {type: 'converted', seq, programs: [{name, bytes, statements, storedSize}],
-// preview} for the pictures `ids` with the page's options; the preview is
-// the selected picture's. An error in the options gives {error}.
+// preview, nothingFits} for the pictures `ids` with the page's options; the
+// preview is the selected picture's. An error in the options gives {error:
+// {word, pictures, first}}. In a CAT file the pictures are one album.
 function convert(core, { seq, ids, names, selected, options }) {
-  const error = core.checkOptions(options, ids.length);
-  if (error) return { type: 'converted', seq, error };
-  const fit = options.fit || 'stretch', resample = options.resample || 'box';
+  const album = options.format !== 'text' && ids.length > 1;
+  const count = album ? ids.length : 1;
+  const checked = core.checkOptions(options, count);
+  if (checked.error) {
+    const first = options.format === 'picture' ? options.picture || 1 : options['store-pict'];
+    return { type: 'converted', seq, error: { word: checked.error, pictures: count, first } };
+  }
   const programNames = core.albumNames(names, options.name || '');
   const programs = [];
-  let preview = null;
+  let preview = null, nothingFits = false;
   ids.forEach((id, i) => {
-    const album = options.format === 'cat' ? i : 0;
-    const result = core.convert(frameOf(core, pictures.get(id), fit, resample), options, programNames[i], album);
+    const frame = frameOf(core, pictures.get(id), checked.fit, checked.resample);
+    const result = core.convert(frame, options, programNames[i], album ? i : 0, count);
     if (id === selected) preview = result.preview;
+    nothingFits = nothingFits || result.nothingFits;
     programs.push({ name: programNames[i], bytes: result.bytes, statements: result.statements, storedSize: result.storedSize });
   });
-  return { type: 'converted', seq, programs, preview };
+  return { type: 'converted', seq, programs, preview, nothingFits };
 }

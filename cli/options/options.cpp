@@ -261,6 +261,38 @@ void checkLeftOver(const CLI::App& app, std::vector<std::string> leftOver) {
     usage(why);
 }
 
+// The command line's words for a conflict the core finds.
+std::string conflictText(OptionConflict conflict, const CLI::App& app, const Options& o) {
+    const auto records = [](const char* option) {
+        return std::string(option) + " shapes a drawing program: it has no effect with --format picture";
+    };
+    switch (conflict) {
+    case OptionConflict::None: break;
+    case OptionConflict::NameWithoutCat: return "--name names a program in a CAT file: it needs --format cat";
+    case OptionConflict::PictureWithoutRecords:
+        return "--picture chooses the Picture memory of a picture record: it needs --format picture";
+    case OptionConflict::StorePictureWithRecords: return records("--store-pict");
+    case OptionConflict::SetupWithRecords: return records(app.count("--setup") > 0 ? "--setup" : "--no-setup");
+    case OptionConflict::OptimiseWithRecords: return records("--optimise");
+    case OptionConflict::PastLastPictureMemory: {
+        const int pictures = static_cast<int>(o.images.size());
+        const int first = o.format == ProgramFormat::PictureRecord ? o.picture : o.storePict;
+        return std::to_string(pictures) + " pictures from Picture memory " + std::to_string(first) +
+               " on need memories up to " + std::to_string(first - 1 + pictures) + "; the calculator has " +
+               std::to_string(kPictureMemories) + " Picture memories";
+    }
+    case OptionConflict::InvertInColour: return "--invert is for --mode monochrome only";
+    case OptionConflict::ColoursInMonochrome: return "--colours is for --mode colour only";
+    case OptionConflict::DitherWithRules: return "--dither diffuses to the nearest colours, not with --colours rules";
+    case OptionConflict::SearchWithInvert:
+        return "--dither search draws the picture's own tones: it does not combine with --invert";
+    case OptionConflict::ThresholdWithoutRules:
+        return "--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest";
+    case OptionConflict::LightWithoutDither: return "--light is the light that --dither diffuses: it needs --dither";
+    }
+    return {};
+}
+
 // Combinations that cannot act are usage errors, all found here.
 void check(const CLI::App& app, Options& o) {
     checkLeftOver(app, app.remaining());
@@ -273,59 +305,40 @@ void check(const CLI::App& app, Options& o) {
     // --format says.
     if (app.count("--format") == 0 && endsWith(o.output, ".cat")) o.format = ProgramFormat::Cat;
     const bool cat = o.format == ProgramFormat::Cat, output = !o.output.empty();
-    const bool pictureRecords = o.format == ProgramFormat::PictureRecord;
     // The preview is PNG: a name with another extension is refused rather
     // than given PNG bytes; one without (a device, say) is written into.
     const std::string previewName = o.preview.substr(o.preview.find_last_of('/') + 1);
     if (previewName.find('.', 1) != std::string::npos && !endsWith(previewName, ".png"))
         usage("--preview: '" + o.preview + "' does not end in .png: the preview is a PNG");
     if (!o.preview.empty() && pictures > 1) usage("--preview takes one IMAGE only");
-    if (!o.name.empty() && !cat) usage("--name names a program in a CAT file: it needs --format cat");
     if (pictures > 1 && output && !o.catFile())
         usage("--output takes one IMAGE only, unless it is a .cat file (or --format cat or picture) that holds "
               "them all");
-    if (app.count("--picture") > 0 && !pictureRecords)
-        usage("--picture chooses the Picture memory of a picture record: it needs --format picture");
-    if (pictureRecords) {
-        for (const char* program : {"--store-pict", "--setup", "--no-setup", "--optimise"})
-            if (app.count(program) > 0)
-                usage(std::string(program) + " shapes a drawing program: it has no effect with --format picture");
-    }
-    // An album's pictures take the Picture memories from the first on.
-    const int first = pictureRecords ? o.picture : o.storePict;
-    if (first > 0 && o.album() && first - 1 + pictures > static_cast<std::size_t>(kPictureMemories))
-        usage(std::to_string(pictures) + " pictures from Picture memory " + std::to_string(first) +
-              " on need memories up to " + std::to_string(first - 1 + static_cast<int>(pictures)) +
-              "; the calculator has " + std::to_string(kPictureMemories) + " Picture memories");
-    if (pictures > 1 && !output && !o.name.empty())
+    if (pictures > 1 && !output && !o.name.empty() && cat)
         usage("--name with several IMAGEs needs --output FILE.cat, which holds them all");
 
-    const bool colour = o.screen.mode == DisplayMode::Colour;
-    const bool coloursGiven = app.count("--colours") > 0;
     const auto given = [&app](const char* option) { return app.count(option) > 0; };
-    if (o.preset != Preset::Drawing) {
-        // The preset decides what was not given; a dark limit or the rules
-        // given mean no dithering.
-        const PictureSettings p = presetSettings(o.preset, o.screen.mode);
-        if (!given("--fit")) o.load.fit = p.fit;
-        if (!given("--placement")) o.screen.placement = p.screen.placement;
-        if (!given("--tone")) o.screen.tone.automatic = p.screen.tone.automatic;
-        if (!given("--light")) o.screen.light = p.screen.light;
-        const bool rulesAsked = given("--threshold") || (coloursGiven && o.screen.colours == ColourMatch::Rules);
-        if (!given("--dither") && !rulesAsked) o.screen.dither = p.screen.dither;
-        if (!coloursGiven) o.screen.colours = p.screen.colours;
-        o.optimise = o.optimise || p.optimise;
-    }
-    if (o.screen.invert && colour) usage("--invert is for --mode monochrome only");
-    if (coloursGiven && !colour) usage("--colours is for --mode colour only");
-    if (coloursGiven && o.screen.colours == ColourMatch::Rules && o.screen.dither != Dither::None)
-        usage("--dither diffuses to the nearest colours, not with --colours rules");
-    if (o.screen.invert && o.screen.dither == Dither::Search)
-        usage("--dither search draws the picture's own tones: it does not combine with --invert");
-    if (app.count("--threshold") > 0 && !rulesDecide(o.screen))
-        usage("--threshold is the rules' dark limit: it has no effect with --dither or --colours nearest");
-    if (given("--light") && o.screen.dither == Dither::None)
-        usage("--light is the light that --dither diffuses: it needs --dither");
+    GivenOptions asked;
+    asked.fit = given("--fit");
+    asked.placement = given("--placement");
+    asked.threshold = given("--threshold");
+    asked.colours = given("--colours");
+    asked.dither = given("--dither");
+    asked.light = given("--light");
+    asked.tone = given("--tone");
+    asked.name = !o.name.empty();
+    asked.picture = given("--picture");
+    asked.storePicture = given("--store-pict");
+    asked.setup = given("--setup") || given("--no-setup");
+    asked.optimise = given("--optimise");
+    PictureSettings settings{o.load.fit, o.screen, o.optimise};
+    applyPreset(o.preset, asked, settings);
+    o.load.fit = settings.fit;
+    o.screen = settings.screen;
+    o.optimise = settings.optimise;
+    const int album = o.album() ? static_cast<int>(pictures) : 1;
+    const OptionConflict conflict = optionConflict(settings, o.settings(), album, asked);
+    if (conflict != OptionConflict::None) usage(conflictText(conflict, app, o));
 }
 
 // CLI11's words for what went wrong, made one short line.

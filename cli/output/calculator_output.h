@@ -12,11 +12,6 @@
 
 namespace tavorin::cli {
 
-// A program of up to about this many bytes fits on an otherwise empty GRAPH 65;
-// the models of 32 KiB hold about half as much.
-inline constexpr std::uint64_t kPracticalCeiling = 60000;
-inline constexpr std::uint64_t kSmallModelCeiling = 30000;
-
 // What a file's stored size calls for. several: the file holds several
 // programs. Past a limit the user set it is a failure; with no limit, past
 // the ceiling (kPracticalCeiling or kSmallModelCeiling), a warning (its words).

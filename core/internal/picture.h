@@ -22,7 +22,12 @@ struct CellArea {
 };
 CellArea cellsShowing(const PixelArea& area, Placement placement);
 
-// classifyCells with another dark limit (0..255).
-void classifyCells(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit, ScreenGrid& grid);
+// classifyCells within `cells` alone: every other cell keeps its code.
+void classifyCells(const SampleBuffer& samples, const ScreenOptions& options, const CellArea& cells,
+                   ScreenGrid& grid);
+
+// The decision list over `cells`, with the dark limit darkLimit (0..255).
+void decideByRules(const SampleBuffer& samples, DisplayMode mode, std::int32_t darkLimit, const CellArea& cells,
+                   ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -51,7 +51,7 @@ std::string expectedProgram(const Picture& picture, DisplayMode mode) {
     auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(picture, *samples);
-    classifyCells(*samples, mode, *grid);
+    classifyCells(*samples, {.mode = mode}, *grid);
     return programText(*grid);
 }
 
@@ -446,7 +446,7 @@ TEST_F(Convert, PreviewPngShowsEveryCellInItsColour) {
     auto samples = std::make_unique<SampleBuffer>();
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(*picture, *samples);
-    classifyCells(*samples, DisplayMode::Colour, *grid);
+    classifyCells(*samples, {.mode = DisplayMode::Colour}, *grid);
 
     Magick::Image png(at("p.png").string());
     ASSERT_EQ(png.columns(), 256u);
@@ -1176,9 +1176,9 @@ TEST_F(Convert, AProgramAboveTheCeilingIsWrittenWithAWarning) {
 
 TEST(SizeVerdict, TheCeilingAndTheLimitAreInclusive) {
     using cli::sizeFailure, cli::sizeWarning;
-    EXPECT_FALSE(sizeWarning(cli::kPracticalCeiling, std::nullopt, false, false));
-    EXPECT_FALSE(sizeFailure(cli::kPracticalCeiling + 1, std::nullopt, false));
-    const auto above = sizeWarning(cli::kPracticalCeiling + 1, std::nullopt, false, false);
+    EXPECT_FALSE(sizeWarning(kPracticalCeiling, std::nullopt, false, false));
+    EXPECT_FALSE(sizeFailure(kPracticalCeiling + 1, std::nullopt, false));
+    const auto above = sizeWarning(kPracticalCeiling + 1, std::nullopt, false, false);
     ASSERT_TRUE(above);
     EXPECT_EQ(above->rfind("the program takes 60001 bytes", 0), 0u) << *above;
     EXPECT_FALSE(sizeFailure(500, 500, false));

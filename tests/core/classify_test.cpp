@@ -77,7 +77,7 @@ TEST(Classify, ColourTableInBothModes) {
             Fixture f;
             f.fillGrid(kOrange);
             f.fillSamples(c.rgb);
-            classifyCells(*f.samples, mode, *f.grid);
+            classifyCells(*f.samples, {.mode = mode}, *f.grid);
             const ColourCode want = mode == DisplayMode::Monochrome ? c.monochrome : c.colour;
             const char* modeName = mode == DisplayMode::Monochrome ? "monochrome" : "colour";
             EXPECT_EQ((*f.grid)[40][20], want == kKeep ? kBlank : want) << c.name << " " << modeName;
@@ -94,7 +94,7 @@ TEST(Classify, EveryGreyLevel) {
         const auto u = static_cast<std::uint8_t>(v);
         f.fillSamples({u, u, u});
         for (auto mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
-            classifyCells(*f.samples, mode, *f.grid);
+            classifyCells(*f.samples, {.mode = mode}, *f.grid);
             EXPECT_EQ((*f.grid)[1][1], v <= DARK_LIMIT ? kBlue : kBlank) << v;
         }
     }
@@ -105,7 +105,7 @@ TEST(Classify, BackgroundClearsScreenAndKeepsMargins) {
         Fixture f;
         f.fillGrid(kOrange);
         f.fillSamples(kWindowBackground);
-        classifyCells(*f.samples, mode, *f.grid);
+        classifyCells(*f.samples, {.mode = mode}, *f.grid);
         for (int x = 0; x < kGridColumns; ++x) {
             for (int y = 0; y < kGridRows; ++y) {
                 const bool screen = x >= 1 && x <= 127 && y >= 1 && y <= 63;
@@ -119,7 +119,7 @@ TEST(Classify, WhiteBlanksEverySampledCellButNotTheOuterMargin) {
     Fixture f;
     f.fillGrid(kOrange);
     f.fillSamples({255, 255, 255});
-    classifyCells(*f.samples, DisplayMode::Colour, *f.grid);
+    classifyCells(*f.samples, {.mode = DisplayMode::Colour}, *f.grid);
     for (int x = 0; x < kGridColumns; ++x) {
         for (int y = 0; y < kGridRows; ++y) {
             const bool sampled = x >= 1 && y >= 1 && y <= 64;
@@ -131,9 +131,9 @@ TEST(Classify, WhiteBlanksEverySampledCellButNotTheOuterMargin) {
 TEST(Classify, MonochromeAfterColourKeepsGreenInMargins) {
     Fixture f;
     f.fillSamples({0, 255, 0});
-    classifyCells(*f.samples, DisplayMode::Colour, *f.grid);
+    classifyCells(*f.samples, {.mode = DisplayMode::Colour}, *f.grid);
     EXPECT_EQ((*f.grid)[10][10], kGreen);
-    classifyCells(*f.samples, DisplayMode::Monochrome, *f.grid);
+    classifyCells(*f.samples, {.mode = DisplayMode::Monochrome}, *f.grid);
     EXPECT_EQ((*f.grid)[10][10], kBlank);
     EXPECT_EQ((*f.grid)[127][63], kBlank);
     EXPECT_EQ((*f.grid)[128][10], kGreen);
@@ -144,10 +144,10 @@ TEST(Classify, MonochromeAfterColourKeepsGreenInMargins) {
 TEST(Classify, DarkGreenDependsOnMode) {
     Fixture f;
     f.fillSamples({0, 128, 0});
-    classifyCells(*f.samples, DisplayMode::Colour, *f.grid);
+    classifyCells(*f.samples, {.mode = DisplayMode::Colour}, *f.grid);
     EXPECT_EQ((*f.grid)[128][64], kGreen);
     EXPECT_EQ((*f.grid)[1][1], kGreen);
-    classifyCells(*f.samples, DisplayMode::Monochrome, *f.grid);
+    classifyCells(*f.samples, {.mode = DisplayMode::Monochrome}, *f.grid);
     EXPECT_EQ((*f.grid)[128][64], kBlue);
     EXPECT_EQ((*f.grid)[1][1], kBlue);
 }
@@ -157,7 +157,7 @@ TEST(Classify, EachCellFromItsOwnSample) {
     f.fillSamples({255, 255, 255});
     (*f.samples)[7][9] = {0, 0, 0};
     (*f.samples)[8][9] = {255, 0, 0};
-    classifyCells(*f.samples, DisplayMode::Colour, *f.grid);
+    classifyCells(*f.samples, {.mode = DisplayMode::Colour}, *f.grid);
     EXPECT_EQ((*f.grid)[7][9], kBlue);
     EXPECT_EQ((*f.grid)[8][9], kOrange);
     EXPECT_EQ((*f.grid)[6][9], kBlank);

@@ -243,7 +243,7 @@ TEST_P(OptimisePicture, DrawsTheDefaultScreenInBothModes) {
     samplePicture(*picture, *samples);
     for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
         auto grid = blankGrid();
-        classifyCells(*samples, mode, *grid);
+        classifyCells(*samples, {.mode = mode}, *grid);
         expectSoundProgram(*grid, std::string(GetParam().name) +
                                       (mode == DisplayMode::Colour ? " colour" : " monochrome"));
     }

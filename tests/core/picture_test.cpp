@@ -38,7 +38,7 @@ TEST(SamplePicture, BlackTopRowAndLeftColumnGiveNoBlue) {
     auto grid = std::make_unique<ScreenGrid>();
     samplePicture(*picture, *samples);
     for (auto mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
-        classifyCells(*samples, mode, *grid);
+        classifyCells(*samples, {.mode = mode}, *grid);
         for (int x = 1; x <= kScreenColumns; ++x)
             for (int y = 1; y <= kScreenRows; ++y) EXPECT_EQ((*grid)[x][y], kBlank) << x << "," << y;
     }

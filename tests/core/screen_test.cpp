@@ -152,7 +152,7 @@ TEST(RenderScreen, DefaultsGiveTheWindowsScreen) {
         auto samples = std::make_unique<SampleBuffer>();
         auto want = std::make_unique<ScreenGrid>();
         samplePicture(*picture, *samples);
-        classifyCells(*samples, mode, *want);
+        classifyCells(*samples, {.mode = mode}, *want);
         ScreenOptions o;
         o.mode = mode;
         const auto got = render(*picture, o);

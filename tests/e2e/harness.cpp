@@ -109,13 +109,17 @@ const Session& Session::get() {
         Session s;
         const auto slot = allocatedSlot();
         const char* dir = std::getenv("TAVORIN_E2E_SESSION");
-        s.folder_ = slot || !dir || !*dir ? fs::path(TAVORIN_E2E_SESSIONS) / slot.value_or("0") : fs::path(dir);
+        // Tests of a display of another depth get sessions of their own.
+        const char* depthVariable = std::getenv("TAVORIN_E2E_DEPTH");
+        const std::string depth = depthVariable && *depthVariable ? depthVariable : "24";
+        const std::string folderName = slot.value_or("0") + (depth == "24" ? "" : "-depth" + depth);
+        s.folder_ = slot || !dir || !*dir ? fs::path(TAVORIN_E2E_SESSIONS) / folderName : fs::path(dir);
         const fs::path file = s.folder_ / "session.env";
         auto vars = readEnvFile(file);
         if (!running(vars)) {
             const fs::path log = s.folder_.string() + ".log";
             tavorin::test::ChildSpec start;
-            start.argv = {TAVORIN_WINE_SESSION, "start", s.folder_.string(), slot.value_or("0")};
+            start.argv = {TAVORIN_WINE_SESSION, "start", s.folder_.string(), slot.value_or("0"), depth};
             start.out = tavorin::test::Stream::appendTo(log);
             start.errToOut = true;
             const auto started = tavorin::test::run(start);

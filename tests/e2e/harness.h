@@ -35,7 +35,9 @@ std::string answerText(const std::string& field);
 // The Wine session of this test process (tests/e2e/wine-session): the one
 // that ctest gave it (a slot of the wine_sessions resource), else the one in
 // TAVORIN_E2E_SESSION, else slot 0; started here on first use and stopped by
-// the e2e.sessions.stop test.
+// the e2e.sessions.stop test. Its display has TAVORIN_E2E_DEPTH bits a pixel
+// (16 or 24, 24 unless set); a slot's session of another depth is a second
+// session of the slot.
 class Session {
 public:
     static const Session& get();

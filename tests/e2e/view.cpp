@@ -51,7 +51,7 @@ std::unique_ptr<View> expectedView(const tavorin::Picture& picture, tavorin::Dis
     auto samples = std::make_unique<tavorin::SampleBuffer>();
     auto grid = std::make_unique<tavorin::ScreenGrid>();
     tavorin::samplePicture(picture, *samples);
-    tavorin::classifyCells(*samples, mode, *grid);
+    tavorin::classifyCells(*samples, {.mode = mode}, *grid);
     tavorin::renderPreview(*grid, view->preview);
     return view;
 }
@@ -75,7 +75,7 @@ std::string expectedProgram(const tavorin::Picture& picture, tavorin::DisplayMod
     auto samples = std::make_unique<tavorin::SampleBuffer>();
     auto grid = std::make_unique<tavorin::ScreenGrid>();
     tavorin::samplePicture(picture, *samples);
-    tavorin::classifyCells(*samples, mode, *grid);
+    tavorin::classifyCells(*samples, {.mode = mode}, *grid);
     return tavorin::programText(*grid);
 }
 

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     samplePicture(*picture, *samples);
     for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
         auto grid = std::make_unique<ScreenGrid>();
-        classifyCells(*samples, mode, *grid);
+        classifyCells(*samples, {.mode = mode}, *grid);
         const ProgramFile program = makeProgramFile(*grid, {});
         fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     }

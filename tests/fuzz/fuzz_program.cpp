@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fill(data, size, *grid, *samples);
     const auto before = std::make_unique<ScreenGrid>(*grid);
 
-    classifyCells(*samples, mode, *grid);
+    classifyCells(*samples, {.mode = mode}, *grid);
     requireClassified(*before, *grid, mode);
 
     const ProgramFile program = makeProgramFile(*grid, {});

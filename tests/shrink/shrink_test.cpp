@@ -95,9 +95,9 @@ int differentCells(const Picture& a, const Picture& b, DisplayMode mode) {
     auto samples = std::make_unique<SampleBuffer>();
     auto gridA = std::make_unique<ScreenGrid>(), gridB = std::make_unique<ScreenGrid>();
     samplePicture(a, *samples);
-    classifyCells(*samples, mode, *gridA);
+    classifyCells(*samples, {.mode = mode}, *gridA);
     samplePicture(b, *samples);
-    classifyCells(*samples, mode, *gridB);
+    classifyCells(*samples, {.mode = mode}, *gridB);
     int differ = 0;
     for (int x = 1; x <= kScreenColumns; ++x)
         for (int y = 1; y <= kScreenRows; ++y) differ += (*gridA)[x][y] != (*gridB)[x][y];

@@ -32,9 +32,15 @@ const optionSets = [
   { 'threshold-auto': true, format: 'text' },
   { mode: 'colour', dither: 'search' },
   { 'store-pict': 2, optimise: true, format: 'text' },
+  { preset: 'photo' },
+  { preset: 'photo', mode: 'colour', format: 'text' },
+  { preset: 'photo', dither: 'none', threshold: 120, fit: 'contain' },
+  { preset: 'photo', mode: 'colour', dither: 'floyd-steinberg', 'max-size': 4000 },
+  { format: 'picture' },
+  { format: 'picture', picture: 4, mode: 'colour', dither: 'atkinson' },
 ];
 // The option sets whose preview is compared too.
-const previewSets = new Set([1, 6, 11]);
+const previewSets = new Set([1, 6, 11, 23, 26]);
 const only = process.env.TAVORIN_ONLY ? new RegExp(process.env.TAVORIN_ONLY) : null;
 
 const args = parseArgs();
@@ -64,7 +70,7 @@ const ok = await withBrowser(async (context) => {
         const what = `${JSON.stringify(set)}`;
         await page.setOptions(set);
         const got = await page.download();
-        const extension = (set.format || 'cat') === 'cat' ? 'cat' : 'txt';
+        const extension = set.format === 'text' ? 'txt' : 'cat';
         check(got.name === `${stem(picture.name)}.${extension}`, `${what}: downloaded as ${got.name}`);
         const out = join(args.work, `out-${stem(picture.name)}-${i}.${extension}`);
         const preview = previewSets.has(i) ? join(args.work, `preview-${stem(picture.name)}-${i}.png`) : null;

@@ -59,11 +59,12 @@ export async function withBrowser(use, { allow = () => false } = {}) {
 }
 
 // The page's controls for the command line's options, and their defaults;
-// the dither and the mode first, since they decide which others act.
+// the preset, the dither and the mode first, since they decide which
+// others act (the page sets them in its own order: the preset first).
 const defaults = {
-  mode: 'monochrome', dither: 'none', format: 'cat', fit: 'stretch', placement: 'window', resample: 'box',
+  preset: 'drawing', mode: 'monochrome', dither: 'none', format: 'cat', fit: 'stretch', placement: 'window', resample: 'box',
   colours: 'rules', light: 'perceptual', 'threshold-auto': false, threshold: 135, invert: false, tone: false,
-  gamma: 1, contrast: 0, brightness: 0, optimise: false, 'store-pict': 'none', name: '',
+  gamma: 1, contrast: 0, brightness: 0, optimise: false, 'store-pict': 'none', name: '', picture: 1, 'max-size': 0,
 };
 
 // An option set: the command line's long options and values ({mode:
@@ -141,7 +142,12 @@ export class PageDriver {
   // differ, until none does.
   async setOptions(set) {
     const p = this.page;
-    const wanted = { ...defaults, setup: (set.format || defaults.format) === 'cat', ...set };
+    // With a preset, the controls it sets hold its choices unless the set
+    // says otherwise: the page's own table of them, from the core.
+    const preset = set.preset && set.preset !== 'drawing'
+      ? await p.evaluate(({ preset, mode }) => state.presets[preset][mode], { preset: set.preset, mode: set.mode || 'monochrome' })
+      : {};
+    const wanted = { ...defaults, ...preset, setup: (set.format || defaults.format) === 'cat', ...set };
     for (let changes = 0; changes < 40; changes++) {
       const controls = await p.evaluate(() => [...document.querySelectorAll('[data-option]')].map((el) => ({
         key: el.dataset.option, id: el.id, type: el.type, value: el.value, checked: el.checked, enabled: !el.disabled,

@@ -167,6 +167,120 @@ const ok = await withBrowser(async (context) => {
       }
     }],
 
+    ['the Images panel lists the names of the pictures chosen', async () => {
+      const page = await PageDriver.open(context, url);
+      const listed = () => page.page.evaluate(() => ($('picture-list-box').hidden ? null
+        : [...$('picture-list').options].map((o) => o.textContent)));
+      check(await listed() === null, 'a list is shown before any picture is chosen');
+      await page.choose([sample]);
+      check(JSON.stringify(await listed()) === '["sample.bmp"]', `one picture listed as ${await listed()}`);
+      const rgb24 = join(args.source, 'tests/data/bmpsuite/good/rgb24.bmp');
+      await page.drop([rgb24, sample]);
+      check(JSON.stringify(await listed()) === '["rgb24.bmp","sample.bmp"]', `two pictures listed as ${await listed()}`);
+    }],
+
+    ['the photo preset sets its controls, which follow the mode and can be changed', async () => {
+      const page = await PageDriver.open(context, url);
+      const photo = join(args.source, 'bench/photos/chelsea.jpg');
+      await page.choose([photo]);
+      const shown = () => page.page.evaluate(() => ({
+        fit: $('fit').value, placement: $('placement').value, dither: $('dither').value, colours: $('colours').value,
+        tone: $('tone').checked, optimise: $('optimise').checked,
+      }));
+      await page.page.selectOption('#preset', 'photo');
+      await page.idle();
+      const mono = await shown();
+      check(JSON.stringify(mono) === JSON.stringify({ fit: 'cover', placement: 'screen', dither: 'floyd-steinberg',
+        colours: 'rules', tone: true, optimise: true }), `Photo shows ${JSON.stringify(mono)}`);
+      await page.page.check('input[name=mode][value=colour]');
+      await page.idle();
+      const colour = await shown();
+      check(colour.dither === 'atkinson' && colour.colours === 'nearest', `in Colour Photo shows ${JSON.stringify(colour)}`);
+      const expected = (name, extra) => {
+        const out = join(args.work, name);
+        convert(args.convert, ['--format', 'cat', '--preset', 'photo', '--mode', 'colour', ...extra, '-q', '-f', '-o', out, photo]);
+        return readFileSync(out);
+      };
+      sameBytes((await page.download()).bytes, expected('photo.cat', []), 'the photo preset in Colour');
+      await page.page.selectOption('#fit', 'contain');
+      await page.idle();
+      sameBytes((await page.download()).bytes, expected('photo-contain.cat', ['--fit', 'contain']),
+        'the photo preset with its fit changed');
+      await page.page.selectOption('#preset', 'drawing');
+      await page.idle();
+      check((await shown()).fit === 'stretch' && !(await shown()).optimise, 'Drawing does not set the defaults back');
+    }],
+
+    ['an album stores into the next Picture memories, and past the sixth is refused', async () => {
+      const pictures = ['house.bmp', 'rgb24.bmp', 'pal8.bmp'].map((name, i) => {
+        const path = join(args.work, name);
+        copyFileSync(i ? join(args.source, `tests/data/bmpsuite/good/${name}`) : sample, path);
+        return path;
+      });
+      const readBack = (bytes, name) => execFileSync(args.readback, [file(name, bytes)], { encoding: 'utf8' })
+        .trim().split('\n').map((line) => line.split(' '));
+      const cases = [
+        [{ 'store-pict': 5 }, ['--format', 'cat', '--store-pict', '5'], 'HOUSE:5,RGB24:6'],
+        [{ format: 'picture', picture: 4, mode: 'colour' }, ['--format', 'picture', '--picture', '4', '-m', 'colour'],
+          'Picture4:4,Picture5:5,Picture6:6'],
+      ];
+      const page = await PageDriver.open(context, url);
+      for (const [set, cli, records] of cases) {
+        const count = records.split(',').length;
+        await page.choose(pictures.slice(0, count));
+        await page.setOptions(set);
+        check(await page.message() === '', `${records}: the page says "${await page.message()}"`);
+        const got = await page.download();
+        check(got.name === 'album.cat', `${records}: downloaded as ${got.name}`);
+        const out = join(args.work, `memories-${count}.cat`);
+        convert(args.convert, [...cli, '-q', '-f', '-o', out, ...pictures.slice(0, count)]);
+        sameBytes(got.bytes, readFileSync(out), `the album ${records}`);
+        const read = readBack(got.bytes, `page-memories-${count}.cat`).map(([name, , stored]) => `${name}:${stored}`);
+        check(read.join(',') === records, `${records}: read back as ${read.join(',')}`);
+      }
+      // One picture more than the memories left: refused in the page's
+      // words, as the command line refuses it.
+      await page.setOptions({ 'store-pict': 5 });
+      await page.choose(pictures);
+      check(/3 images à partir de la mémoire Picture 5 demandent les mémoires jusqu’à 7/.test(await page.message()),
+        `the page says "${await page.message()}"`);
+      await noDownload(page, 'past the sixth memory');
+      await page.page.click('#language');
+      check(/3 pictures from Picture memory 5 on need memories up to 7/.test(await page.message()),
+        `in English the page says "${await page.message()}"`);
+      await page.setOptions({ format: 'picture', picture: 5 });
+      check(/memories up to 7/.test(await page.message()), `picture records: the page says "${await page.message()}"`);
+      await noDownload(page, 'picture records past the sixth memory');
+    }],
+
+    ['settings that cannot go together, or a program past the size target, are told and not downloaded', async () => {
+      const page = await PageDriver.open(context, url);
+      await page.choose([sample]);
+      await page.setOptions({ invert: true, dither: 'search' });
+      check(/Réglages impossibles ensemble : la recherche .* l’inversion/.test(await page.message()),
+        `the page says "${await page.message()}"`);
+      await noDownload(page, 'invert with the search');
+      await page.page.click('#language');
+      check(/cannot act together: the search .* inverting/.test(await page.message()),
+        `in English the page says "${await page.message()}"`);
+      await page.setOptions({ 'max-size': 100 });
+      check(/more than the size target of 100: nothing is downloaded/.test(await page.message()),
+        `the page says "${await page.message()}"`);
+      await noDownload(page, 'past the size target');
+      let failed = false;
+      try {
+        convert(args.convert, ['--format', 'cat', '--max-size', '100', '-q', '-f', '-o', join(args.work, 'small.cat'), sample]);
+      } catch {
+        failed = true;
+      }
+      check(failed, 'the command line writes the program past --max-size');
+      await page.setOptions({});
+      check(await page.message() === '', `with the defaults back the page says "${await page.message()}"`);
+      const plain = join(args.work, 'plain.cat');
+      convert(args.convert, ['--format', 'cat', '-q', '-f', '-o', plain, sample]);
+      sameBytes((await page.download()).bytes, readFileSync(plain), 'the download with the defaults back');
+    }],
+
     ['served over http it works the same, asking for the page alone', async () => {
       const requests = [];
       const server = createServer((request, response) => {

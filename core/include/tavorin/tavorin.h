@@ -55,10 +55,8 @@ struct Rgb {
 // Colours are dark when every channel is at most this.
 inline constexpr std::int32_t DARK_LIMIT = 135;
 
-// Clears the screen cells (x 1..127, y 1..63), then classifies x 1..128,
-// y 1..64 from the samples. Cells of column 128 and row 64 that match no rule
-// keep the code they had.
-void classifyCells(const SampleBuffer& samples, DisplayMode mode, ScreenGrid& grid);
+// classifyCells, the one classification of every front end, follows
+// ScreenOptions below.
 
 // ---- Picture placement ---------------------------------------------------
 
@@ -307,7 +305,7 @@ struct ScreenOptions {
     ColourMatch colours = ColourMatch::Rules;   // Colour mode
     Dither dither = Dither::None;               // to the nearest colours: see rulesDecide
     Light light = Light::Perceptual;            // what dithering diffuses
-    Tone tone;                                  // applied to the content first
+    Tone tone{};                                // applied to the content first
     bool automaticThreshold = false;            // threshold from automaticThreshold()
     friend bool operator==(const ScreenOptions&, const ScreenOptions&) = default;
 };
@@ -328,6 +326,51 @@ struct PictureSettings {
 };
 
 PictureSettings presetSettings(Preset preset, DisplayMode mode);
+
+// ---- Options that go together -----------------------------------------
+
+// Which options a front end's user set, as against the defaults and a
+// preset's choices: the rules below are about what was asked for.
+struct GivenOptions {
+    bool fit = false, placement = false, threshold = false, colours = false, dither = false, light = false,
+         tone = false;
+    bool name = false, picture = false, storePicture = false, setup = false, optimise = false;
+};
+
+// The preset's choices for the options not given. A dark limit or the rules
+// given mean no dithering; a preset that optimises does so unless optimise
+// was given (off).
+void applyPreset(Preset preset, const GivenOptions& given, PictureSettings& settings);
+
+// Options that cannot act together; each front end words them itself.
+enum class OptionConflict {
+    None,
+    NameWithoutCat,            // a program name, but no CAT file of programs
+    PictureWithoutRecords,     // a Picture memory, but no picture records
+    StorePictureWithRecords,   // StoPict, the set-up or optimising: they shape a
+    SetupWithRecords,          // drawing program, not a picture record
+    OptimiseWithRecords,
+    PastLastPictureMemory,     // an album's pictures need memories past kPictureMemories
+    InvertInColour,            // invert is for Monochrome
+    ColoursInMonochrome,       // the colour match is for Colour
+    DitherWithRules,           // dithering with the rules asked for
+    SearchWithInvert,          // the search draws the picture's own tones
+    ThresholdWithoutRules,     // a dark limit where the rules do not decide
+    LightWithoutDither,        // the light dithering diffuses, without dithering
+};
+
+// The first conflict among the settings (after applyPreset) of a file that
+// holds `pictures` pictures (an album when more than one; program.storePicture
+// and program.pictureMemory are the first picture's).
+OptionConflict optionConflict(const PictureSettings& settings, const ProgramSettings& program, int pictures,
+                              const GivenOptions& given);
+
+// ---- What the calculator holds --------------------------------------------
+
+// A program of up to about this many bytes fits on an otherwise empty
+// GRAPH 65; the models of 32 KiB hold about half as much.
+inline constexpr std::uint64_t kPracticalCeiling = 60000;
+inline constexpr std::uint64_t kSmallModelCeiling = 30000;
 
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
@@ -368,5 +411,15 @@ ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const S
 // cells: not with error diffusion, which always diffuses to the nearest
 // colours, nor with ColourMatch::Nearest in Colour mode.
 bool rulesDecide(const ScreenOptions& options);
+
+// The cells x 1..128, y 1..64 from their samples, as options choose: the
+// window's decision list with options.threshold (see rulesDecide), else the
+// nearest colours or error diffusion; then options.invert. The window's pass
+// is this with options that hold just its mode. The decision list clears the
+// screen cells (x 1..127, y 1..63) first, and cells of column 128 and row 64
+// that match no rule keep the code they had. Tone, placement and
+// automaticThreshold act on a picture before it is sampled (renderScreen)
+// and are not looked at here.
+void classifyCells(const SampleBuffer& samples, const ScreenOptions& options, ScreenGrid& grid);
 
 }  // namespace tavorin

@@ -34,6 +34,9 @@
 //   icon HWND [TIMEOUT_MS]                which standard icon a message box shows,
 //                                         waiting up to TIMEOUT_MS for it to be drawn
 //   screen                                the screen's width and height
+//   depth                                 the screen's bits a pixel
+//   pixels X Y W H                        what the screen shows there, row by
+//                                         row, RRGGBB in hexadecimal each
 //   frame STYLE EXSTYLE                   the frame around a client area of a
 //                                         window of that style (hex), as
 //                                         left top right bottom insets
@@ -583,6 +586,28 @@ std::string run(const std::string& line) {
     }
     if (verb == "screen")
         return "ok " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    if (verb == "depth") {
+        HDC screen = GetDC(nullptr);
+        const int bits = GetDeviceCaps(screen, BITSPIXEL);
+        ReleaseDC(nullptr, screen);
+        return "ok " + std::to_string(bits);
+    }
+    if (verb == "pixels") {
+        const auto a = split(args, 4, rest, hasRest);
+        if (a.size() < 4) return "err usage: pixels X Y W H";
+        const int w = std::atoi(a[2].c_str()), h = std::atoi(a[3].c_str());
+        if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return "err bad size";
+        HDC screen = GetDC(nullptr);
+        const auto shown = grab(screen, std::atoi(a[0].c_str()), std::atoi(a[1].c_str()), w, h);
+        ReleaseDC(nullptr, screen);
+        std::string out = "ok ";
+        char hex[8];
+        for (const COLORREF p : shown) {
+            std::snprintf(hex, sizeof hex, "%06lX", static_cast<unsigned long>(p & 0xFFFFFF));
+            out += hex;
+        }
+        return out;
+    }
     if (verb == "frame") {
         const auto a = split(args, 2, rest, hasRest);
         if (a.size() < 2) return "err usage: frame STYLE EXSTYLE";
