@@ -13,7 +13,10 @@ namespace {
 BlurKernel makeKernel() {
     BlurKernel k{};
     float total = 0;
-    for (int d = -kBlurReach; d <= kBlurReach; ++d) total += k[d + kBlurReach] = std::exp(-0.5f * d * d);
+    for (int d = -kBlurReach; d <= kBlurReach; ++d) {
+        const float f = static_cast<float>(d);
+        total += k[d + kBlurReach] = std::exp(-0.5f * f * f);
+    }
     for (float& w : k) w /= total;
     return k;
 }

@@ -24,11 +24,11 @@ std::uint8_t lightnessLevel(Rgb c) {
 
 // The level below which `share` of the histogram lies.
 int percentile(const std::array<long, 256>& histogram, long total, double share) {
-    const double wanted = share * total;
+    const double wanted = share * static_cast<double>(total);
     long below = 0;
     for (int level = 0; level < 256; ++level) {
         below += histogram[level];
-        if (below > wanted) return level;
+        if (static_cast<double>(below) > wanted) return level;
     }
     return 255;
 }
@@ -85,17 +85,18 @@ std::int32_t automaticThreshold(const Picture& picture, const PixelArea& content
     // The limit t puts levels 0..t in the dark class; the best one
     // maximises the variance between the two classes.
     double sumAll = 0;
-    for (int level = 0; level < 256; ++level) sumAll += static_cast<double>(level) * histogram[level];
+    for (int level = 0; level < 256; ++level) sumAll += static_cast<double>(level) * static_cast<double>(histogram[level]);
     double best = -1, sumDark = 0;
     long dark = 0;
     std::int32_t limit = DARK_LIMIT;
     for (int t = 0; t < 255; ++t) {
         dark += histogram[t];
-        sumDark += static_cast<double>(t) * histogram[t];
+        sumDark += static_cast<double>(t) * static_cast<double>(histogram[t]);
         const long light = total - dark;
         if (dark == 0 || light == 0) continue;
-        const double meanDark = sumDark / dark, meanLight = (sumAll - sumDark) / light;
-        const double between = static_cast<double>(dark) * light * (meanDark - meanLight) * (meanDark - meanLight);
+        const double meanDark = sumDark / static_cast<double>(dark), meanLight = (sumAll - sumDark) / static_cast<double>(light);
+        const double between =
+            static_cast<double>(dark) * static_cast<double>(light) * (meanDark - meanLight) * (meanDark - meanLight);
         if (between > best) best = between, limit = t;
     }
     return limit;

@@ -76,7 +76,7 @@ bool withinLimits(unsigned long long w, unsigned long long h) {
 void dropUnusedBmpAlpha(Magick::Image& image) {
     const unsigned long w = image.columns(), h = image.rows();
     for (unsigned long y = 0; y < h; ++y) {
-        const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<long>(y), w, 1);
+        const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<int>(y), static_cast<unsigned int>(w), 1);
         if (!row) return;
         for (unsigned long x = 0; x < w; ++x)
             if (row[x].opacity != TransparentOpacity) return;
@@ -166,7 +166,9 @@ std::optional<Failure> readImage(const std::uint8_t* data, std::size_t size, con
         const bool turned =
             request.orientation == Orientation::Apply && swapsSides(jpegExifOrientation(data, size));
         const DecodeSize least = shrinkHint(w, h, turned, request.fit);
-        if (least.width != 0) hint = Magick::Geometry(least.width, least.height);
+        // At most the picture's sides, which are within kMaxSide.
+        if (least.width != 0)
+            hint = Magick::Geometry(static_cast<unsigned int>(least.width), static_cast<unsigned int>(least.height));
     }
 
     try {
@@ -236,7 +238,7 @@ bool resampleIntoFrame(const Magick::Image& image, const LoadRequest& request, P
     FrameBuilder frame(w, h, request.fit, request.resample);
     std::vector<std::uint8_t> rgba(4 * w);
     for (unsigned long y = 0; y < h; ++y) {
-        const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<long>(y), w, 1);
+        const Magick::PixelPacket* row = image.getConstPixels(0, static_cast<int>(y), static_cast<unsigned int>(w), 1);
         if (!row) return false;
         for (unsigned long x = 0; x < w; ++x) {
             const Magick::PixelPacket& p = row[x];

@@ -285,6 +285,10 @@ void decodeOne(const Request& request, int file) {
 // child puts its own there before installing it.
 constexpr std::uint32_t kSelfPlaceholder = 0x5e1f5e1f;
 
+// Argument `index` of a call compared with `value`: what libseccomp's
+// SCMP_A0..SCMP_A5 give, which are C compound literals, as a C++ value.
+scmp_arg_cmp argument(unsigned int index, scmp_compare op, scmp_datum_t value) { return {index, op, value, 0}; }
+
 // The filter with the child's own process id in place of the placeholder.
 std::vector<sock_filter> filterForSelf() {
     std::vector<sock_filter> program = filterProgram;
@@ -406,21 +410,21 @@ void buildFilter() {
                      SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(uname)})
         allow(call);
     // Raising a signal in itself, as abort() does, and in no other process.
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, kSelfPlaceholder));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, argument(0, SCMP_CMP_EQ, kSelfPlaceholder));
     // Talking only to the parent.
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, argument(0, SCMP_CMP_EQ, kChannelFd));
     if (kSanitized) {
         // The sanitizers probe memory through a pipe of their own and
         // write their reports to standard error.
         allow(SCMP_SYS(pipe2));
         allow(SCMP_SYS(pipe));
-        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_NE, kChannelFd));
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, argument(0, SCMP_CMP_NE, kChannelFd));
     }
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, SCMP_A0(SCMP_CMP_EQ, kChannelFd));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, argument(0, SCMP_CMP_EQ, kChannelFd));
     // Its limits are set before the filter, for good: prlimit64 only reads
     // its own (glibc's getrlimit), and setrlimit is refused.
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                     SCMP_A2(SCMP_CMP_EQ, 0));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, argument(0, SCMP_CMP_EQ, 0),
+                     argument(2, SCMP_CMP_EQ, 0));
 
     // The program, through a pipe: libseccomp exports to a descriptor.
     int exported[2];

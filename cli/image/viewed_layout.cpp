@@ -89,7 +89,7 @@ void applyOrientation(Magick::Image& image, const std::uint8_t* file, std::size_
 
 std::optional<Failure> placeOnLogicalScreen(Magick::Image& image) {
     const Magick::Geometry page = image.page();
-    const unsigned long w = page.width(), h = page.height();
+    const unsigned int w = page.width(), h = page.height();
     const long x = page.xNegative() ? -static_cast<long>(page.xOff()) : static_cast<long>(page.xOff());
     const long y = page.yNegative() ? -static_cast<long>(page.yOff()) : static_cast<long>(page.yOff());
     if (w == 0 || h == 0 || (w == image.columns() && h == image.rows() && x == 0 && y == 0)) return std::nullopt;
@@ -97,7 +97,8 @@ std::optional<Failure> placeOnLogicalScreen(Magick::Image& image) {
         return Failure{Failure::Kind::TooLarge, "logical screen of " + std::to_string(w) + " x " + std::to_string(h) +
                                                     " exceeds the limit of the converter"};
     Magick::Image screen(Magick::Geometry(w, h), Magick::Color("white"));
-    screen.composite(image, x, y, Magick::OverCompositeOp);
+    // The library places layers at int offsets.
+    screen.composite(image, static_cast<int>(x), static_cast<int>(y), Magick::OverCompositeOp);
     screen.page(Magick::Geometry(w, h));
     image = screen;
     return std::nullopt;
