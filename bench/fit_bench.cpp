@@ -92,7 +92,13 @@ double errorFloor(const ErrorModel& model, const LightMap& target) {
     return model.errorFromSum(model.sumOfSquares(beyond));
 }
 
-std::vector<double> searchMs;
+// Each search's processor time, with what it searched.
+struct Timed {
+    double ms;
+    std::string what;
+};
+std::vector<Timed> searchMs;
+std::string searching;  // the photo and mode being searched
 
 struct Searched {
     std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
@@ -107,7 +113,9 @@ Searched search(const Picture& picture, const ScreenOptions& options, const Prog
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     const ScreenFit fit = renderScreen(picture, kWholePicture, options, settings, size, *s.grid);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    searchMs.push_back((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6);
+    searchMs.push_back({(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6,
+                        searching + (settings.optimise ? " --optimise" : "") +
+                            (size ? " --max-size " + std::to_string(*size) : " --dither search")});
     s.point = {fit.storedSize, fit.error};
     return s;
 }
@@ -292,6 +300,7 @@ int main(int argc, char** argv) {
             const char* modeName = colour ? "colour" : "monochrome";
             const ErrorModel model(mode, Light::Perceptual);
             const LightMap target = model.targetMap(*picture, Placement::Screen);
+            searching = name + " " + modeName;
             std::printf("\n%s, %s%s: no screen's error is below %.4f (tones lighter or darker than its colours)\n",
                         name.c_str(), modeName, twoTone ? " (near two-tone)" : "", errorFloor(model, target));
 
@@ -397,11 +406,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> ms = searchMs;
-    std::sort(ms.begin(), ms.end());
-    const double median = ms.empty() ? 0 : ms[ms.size() / 2], worst = ms.empty() ? 0 : ms.back();
+    std::vector<Timed> ms = searchMs;
+    std::sort(ms.begin(), ms.end(), [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
+    const double median = ms.empty() ? 0 : ms[ms.size() / 2].ms, worst = ms.empty() ? 0 : ms.back().ms;
     std::printf("\none search (lambda bisection included), processor time on one core, %zu searches: median %.0f ms, maximum %.0f ms (target 1000 ms)%s\n",
                 ms.size(), median, worst, verdict(worst <= 1000, "search time"));
+    std::printf("the slowest:");
+    for (std::size_t k = ms.size(); k > 0 && k + 5 > ms.size(); --k) std::printf(" %s %.0f ms;", ms[k - 1].what.c_str(), ms[k - 1].ms);
+    std::printf("\n");
     if (!pictures.empty()) {
         writePlot(pictures / "fit-curve.png", curves);
         sheets[0].write(pictures / "fit-sheet-monochrome.png");

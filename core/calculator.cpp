@@ -61,6 +61,16 @@ void writeLine(std::ostream& out, const TokenLine& line, Spelling spelling) {
     out.write("\r\n", 2);
 }
 
+std::size_t writtenSize(const TokenLine& line, Spelling spelling) {
+    std::size_t size = 2;  // CR LF
+    for (std::uint8_t i = 0; i < line.tokenCount; ++i) {
+        const TokenInfo& t = tokenInfo(line.tokens[i]);
+        size += (spelling == Spelling::Cat ? t.cat : t.text).size();
+    }
+    for (std::uint8_t i = 0; i < line.numberCount; ++i) size += (i > 0 ? 1 : 0) + digitCount(line.numbers[i]);
+    return size;
+}
+
 std::size_t storedSize(const TokenLine& line) {
     std::size_t size = 0;
     for (std::uint8_t i = 0; i < line.tokenCount; ++i) size += tokenInfo(line.tokens[i]).bytes;

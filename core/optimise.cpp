@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <ostream>
-#include <streambuf>
 #include <tuple>
 #include <utility>
 
@@ -148,44 +146,13 @@ private:
     std::vector<std::size_t> next_;
 };
 
-// Counts what a stream is given, so that a statement's text is measured by
-// the writer itself.
-class ByteCounter : public std::streambuf {
-public:
-    std::streamsize take() { return std::exchange(count_, 0); }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) ++count_;
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        count_ += n;
-        return n;
-    }
-
-private:
-    std::streamsize count_ = 0;
-};
-
 // A statement's bytes in the program being made: its text with its line end
 // for a text program, its stored size with its line end for a CAT file.
-class StatementBytes {
-public:
-    explicit StatementBytes(ProgramForm form) : form_(form), text_(&counter_) {}
-
-    std::int64_t operator()(const Statement& s) {
-        const TokenLine line = statementLine(s, form_.setup);
-        if (form_.spelling == Spelling::Cat) return static_cast<std::int64_t>(storedSize(line) + kLineEndBytes);
-        writeLine(text_, line, Spelling::Text);
-        return counter_.take();
-    }
-
-private:
-    ProgramForm form_;
-    ByteCounter counter_;
-    std::ostream text_;
-};
+std::int64_t statementBytes(const Statement& s, ProgramForm form) {
+    const TokenLine line = statementLine(s, form.setup);
+    if (form.spelling == Spelling::Cat) return static_cast<std::int64_t>(storedSize(line) + kLineEndBytes);
+    return static_cast<std::int64_t>(writtenSize(line, Spelling::Text));
+}
 
 // Each run weighs kPerStatement plus its bytes. A cover of k + 1 runs weighs
 // at least (k + 1) kPerStatement, more than any cover of k runs, whose bytes
@@ -205,8 +172,7 @@ void appendLightestCover(const RunGraph& g, ProgramForm form, std::vector<Statem
     const int right = static_cast<int>(g.columnRuns.size());
     const int source = left + right, sink = source + 1;
 
-    StatementBytes bytes(form);
-    auto weight = [&](const Statement& s) { return kPerStatement + bytes(s); };
+    auto weight = [&](const Statement& s) { return kPerStatement + statementBytes(s, form); };
 
     MinCut cut(left + right + 2);
     std::int64_t unbounded = 1;

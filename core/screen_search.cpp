@@ -269,8 +269,12 @@ private:
     }
 
     double dot(const LightValue& a, const LightValue& b) const {
-        double s = 0;
-        for (int c = 0; c < channels_; ++c) s += static_cast<double>(a[c]) * b[c];
+        // The same sums in the same order as a loop over the channels, unrolled.
+        double s = static_cast<double>(a[0]) * b[0];
+        if (channels_ == 3) {
+            s += static_cast<double>(a[1]) * b[1];
+            s += static_cast<double>(a[2]) * b[2];
+        }
         return s;
     }
 
@@ -506,63 +510,85 @@ private:
         std::fill(cost.begin(), cost.end(), kInfinite);
         cost[0] = 0;
         for (int t = 0; t < n; ++t) {
-            std::fill(next.begin(), next.end(), kInfinite);
             const int last = movable[t] && options[t][1] != options[t][0] ? 1 : 0;
             const double* term = t >= kBlurReach ? (*terms_)[t - kBlurReach].data() : nullptr;
             std::uint16_t* backAt = (*back_)[t].data();
+            // What closing the run that ends at the previous cell costs, from
+            // each choice state: the cheapest way there with no run open any
+            // more, which a blank cell or a new run goes on from.
+            std::array<double, kChoiceStates> closed;
+            std::array<int, kChoiceStates> closedFrom{};
             for (int choices = 0; choices < kChoiceStates; ++choices) {
                 const double* from = &cost[choices * kRunStates];
                 const ColourCode previous = t > 0 ? options[t - 1][choices & 1] : kBlank;
-                // What closing the run that ends at the previous cell costs:
-                // the cheapest way here with no run open any more, which a
-                // blank cell or a new run goes on from.
                 const double closeOne =
                     previous != kBlank ? along * (bytes.single[t - 1][previous] - bytes.start[t - 1][previous]) : 0;
                 const double closeLong = previous != kBlank ? along * bytes.end[t - 1] : 0;
                 const double close[kRunStates] = {0, 0, closeOne, 0, closeLong};
-                double closed = kInfinite;
-                int closedFrom = 0;
-                for (int run = 0; run < kRunStates; ++run)
-                    if (from[run] != kInfinite && from[run] + close[run] < closed) {
-                        closed = from[run] + close[run];
-                        closedFrom = choices * kRunStates + run;
-                    }
-                if (closed == kInfinite) continue;  // no way here
-                for (int b = 0; b <= last; ++b) {
-                    const int pattern = (choices << 1 | b) & (kPatterns - 1);
-                    const double added = unary[t][b] + (term ? term[pattern] : 0);
-                    const int to = (pattern & (kChoiceStates - 1)) * kRunStates;
-                    double* out = &next[to];
-                    std::uint16_t* backOut = backAt + to;
-                    const ColourCode v = options[t][b];
-                    const bool isFree = free[t] && b == 0;
-                    auto offer = [&](int run, double total, int s) {
-                        if (total < out[run]) {
-                            out[run] = total;
-                            backOut[run] = static_cast<std::uint16_t>(s);
+                // (A state with no way to it costs infinity, which no
+                // comparison takes.)
+                double cheapest = kInfinite;
+                int at = 0;
+                for (int run = 0; run < kRunStates; ++run) {
+                    const double c = from[run] + close[run];
+                    const bool better = c < cheapest;
+                    cheapest = better ? c : cheapest;
+                    at = better ? run : at;
+                }
+                closed[choices] = cheapest;
+                closedFrom[choices] = choices * kRunStates + at;
+            }
+            // Each state at this cell, from the two states (its choices
+            // shifted in, with either oldest choice) that lead to it, the
+            // lower first: the first cheapest way is kept, as when the
+            // states are gone through in order. The states are taken by
+            // their two newest choices, which fix the colours of this cell
+            // and the previous one, so that the cases do not change within
+            // the inner loop.
+            auto offer = [](double* out, std::uint16_t* backOut, int run, double total, int s) {
+                const bool better = total < out[run];
+                out[run] = better ? total : out[run];
+                backOut[run] = better ? static_cast<std::uint16_t>(s) : backOut[run];
+            };
+            for (int newest = 0; newest < 4; ++newest) {
+                const int b = newest & 1;
+                const ColourCode v = options[t][b];
+                const ColourCode previous = t > 0 ? options[t - 1][newest >> 1] : kBlank;
+                const bool isFree = free[t] && b == 0;
+                const double open = v != kBlank ? along * bytes.start[t][v] : 0;
+                const bool goesOn = v != kBlank && previous == v;
+                for (int high = 0; high < kChoiceStates / 4; ++high) {
+                    const int to = high << 2 | newest;
+                    double* out = &next[to * kRunStates];
+                    std::uint16_t* backOut = backAt + to * kRunStates;
+                    for (int run = 0; run < kRunStates; ++run) out[run] = kInfinite;
+                    if (b > last) continue;
+                    for (int oldest = 0; oldest < 2; ++oldest) {
+                        const int choices = (to >> 1) | oldest << (kMemory - 1);
+                        const double added = unary[t][b] + (term ? term[choices << 1 | b] : 0);
+                        const double* from = &cost[choices * kRunStates];
+                        const int s = choices * kRunStates;
+                        if (v == kBlank) {
+                            offer(out, backOut, kNoRun, closed[choices] + added, closedFrom[choices]);
+                        } else if (goesOn) {
+                            // The run goes on (a blank previous cell is no
+                            // run): free from here on if this cell is, else
+                            // paid, and opened here if it was free so far.
+                            if (isFree) {
+                                offer(out, backOut, kLongFree, from[kOneFree] + added, s + kOneFree);
+                                offer(out, backOut, kLongPaid, from[kOnePaid] + added, s + kOnePaid);
+                                offer(out, backOut, kLongFree, from[kLongFree] + added, s + kLongFree);
+                                offer(out, backOut, kLongPaid, from[kLongPaid] + added, s + kLongPaid);
+                            } else {
+                                offer(out, backOut, kLongPaid, from[kOneFree] + added + open, s + kOneFree);
+                                offer(out, backOut, kLongPaid, from[kOnePaid] + added, s + kOnePaid);
+                                offer(out, backOut, kLongPaid, from[kLongFree] + added + open, s + kLongFree);
+                                offer(out, backOut, kLongPaid, from[kLongPaid] + added, s + kLongPaid);
+                            }
+                        } else {
+                            if (isFree) offer(out, backOut, kOneFree, closed[choices] + added, closedFrom[choices]);
+                            offer(out, backOut, kOnePaid, closed[choices] + added + open, closedFrom[choices]);
                         }
-                    };
-                    if (v == kBlank) {
-                        offer(kNoRun, closed + added, closedFrom);
-                        continue;
-                    }
-                    const double open = along * bytes.start[t][v];
-                    if (previous == v) {
-                        // The run goes on (a blank previous cell is no run).
-                        for (int run = kOneFree; run < kRunStates; ++run) {
-                            if (from[run] == kInfinite) continue;
-                            const double reached = from[run] + added;
-                            const int s = choices * kRunStates + run;
-                            if (isFree)
-                                offer(run == kOneFree || run == kLongFree ? kLongFree : kLongPaid, reached, s);
-                            else if (run == kOnePaid || run == kLongPaid)
-                                offer(kLongPaid, reached, s);
-                            else
-                                offer(kLongPaid, reached + open, s);  // paid from here on
-                        }
-                    } else {
-                        if (isFree) offer(kOneFree, closed + added, closedFrom);
-                        offer(kOnePaid, closed + added + open, closedFrom);
                     }
                 }
             }

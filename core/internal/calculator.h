@@ -65,4 +65,7 @@ void writeLine(std::ostream& out, const TokenLine& line, Spelling spelling);
 // The line's stored size, its line end not included.
 std::size_t storedSize(const TokenLine& line);
 
+// How many characters writeLine writes for the line, its CR LF included.
+std::size_t writtenSize(const TokenLine& line, Spelling spelling);
+
 }  // namespace tavorin

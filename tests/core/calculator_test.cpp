@@ -67,6 +67,9 @@ TEST(StoredSize, MatchesHandWorkedPrograms) {
         const std::vector<TokenLine> lines = programLines(c.statements, c.setup);
         EXPECT_EQ(text(lines), (c.setup ? kSetupText : "") + c.lines) << c.what;
         EXPECT_EQ(storedSize(lines), c.bytes) << c.what;
+        // The optimiser weighs a line by writtenSize: the writer's own count.
+        for (const Spelling spelling : {Spelling::Text, Spelling::Cat})
+            for (const TokenLine& line : lines) EXPECT_EQ(writtenSize(line, spelling), text({line}, spelling).size()) << c.what;
     }
 }
 
