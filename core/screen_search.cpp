@@ -340,13 +340,16 @@ private:
         return a;
     }
 
-    // The other code a cell may take in this line step.
-    ColourCode alternative(int x, int y, ColourCode current, const Around& blur) const {
+    // The other code a cell may take in this line step; `across`: the
+    // texture term's blur across the line, seen from the cell.
+    ColourCode alternative(const Line& line, int x, int y, ColourCode current, const Around& blur, Around& across) const {
+        across = textureAround(!line.row, x, y);
         if (colours_ == 2) return current == kBlank ? kBlue : kBlank;
         // Each ink cell costs bytes; lean a little towards blank for it.
         constexpr double kInkBytes = 4;
-        const Around alongRow = textureAround(true, x, y),
-                     alongColumn = textureAround(false, x, y);
+        const Around alongLine = textureAround(line.row, x, y);
+        const Around& alongRow = line.row ? alongLine : across;
+        const Around& alongColumn = line.row ? across : alongLine;
         ColourCode best = kBlank;
         double bestCost = kInfinite;
         for (ColourCode c = kBlank; c < colours_; ++c) {
@@ -407,11 +410,12 @@ private:
             const int x = line.x(t), y = line.y(t);
             const ColourCode current = grid_[x][y];
             movable[t] = inCells(x, y);
-            options[t] = {current, movable[t] ? alternative(x, y, current, blur[t]) : current};
+            Around across;
+            options[t] = {current, movable[t] ? alternative(line, x, y, current, blur[t], across) : current};
             change[t] = delta(options[t][0], options[t][1]);
             if (!movable[t]) continue;
             // The texture across the line sees each of its cells alone.
-            unary[t][1] = textureWeight_ * textureAround(!line.row, x, y).change(change[t], channels_);
+            unary[t][1] = textureWeight_ * across.change(change[t], channels_);
             if (!settings_.optimise) {
                 if (!line.row) unary[t][1] += lambda_ * rowBytesChange(x, y, options[t][1]);
             } else if (current != kBlank && drawnAcross_[x * kGridRows + y]) {
