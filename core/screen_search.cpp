@@ -343,11 +343,14 @@ private:
     // The other code a cell may take in this line step; `across`: the
     // texture term's blur across the line, seen from the cell.
     ColourCode alternative(const Line& line, int x, int y, ColourCode current, const Around& blur, Around& across) const {
-        across = textureAround(!line.row, x, y);
+        // Without the texture term (at larger sizes) its blurs are not
+        // needed: they would only add zeros.
+        const bool texture = textureWeight_ != 0;
+        across = texture ? textureAround(!line.row, x, y) : Around{};
         if (colours_ == 2) return current == kBlank ? kBlue : kBlank;
         // Each ink cell costs bytes; lean a little towards blank for it.
         constexpr double kInkBytes = 4;
-        const Around alongLine = textureAround(line.row, x, y);
+        const Around alongLine = texture ? textureAround(line.row, x, y) : Around{};
         const Around& alongRow = line.row ? alongLine : across;
         const Around& alongColumn = line.row ? across : alongLine;
         ColourCode best = kBlank;
@@ -355,9 +358,10 @@ private:
         for (ColourCode c = kBlank; c < colours_; ++c) {
             if (c == current) continue;
             const LightValue d = delta(current, c);
-            const double cost = blur.change(d, channels_) +
-                                textureWeight_ * (alongRow.change(d, channels_) + alongColumn.change(d, channels_)) +
-                                (c != kBlank ? lambda_ * kInkBytes : 0);
+            const double cost =
+                blur.change(d, channels_) +
+                (texture ? textureWeight_ * (alongRow.change(d, channels_) + alongColumn.change(d, channels_)) : 0) +
+                (c != kBlank ? lambda_ * kInkBytes : 0);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = c;
@@ -415,7 +419,7 @@ private:
             change[t] = delta(options[t][0], options[t][1]);
             if (!movable[t]) continue;
             // The texture across the line sees each of its cells alone.
-            unary[t][1] = textureWeight_ * across.change(change[t], channels_);
+            unary[t][1] = textureWeight_ != 0 ? textureWeight_ * across.change(change[t], channels_) : 0;
             if (!settings_.optimise) {
                 if (!line.row) unary[t][1] += lambda_ * rowBytesChange(x, y, options[t][1]);
             } else if (current != kBlank && drawnAcross_[x * kGridRows + y]) {
@@ -483,13 +487,15 @@ private:
             // additions once the pairs are known.
             std::array<double, kWindow> linear{};
             std::array<std::array<double, kWindow>, kWindow> pair{};
+            const bool texture = textureWeight_ != 0;
             for (int j = 0; j < kWindow; ++j) {
                 linear[j] = -2 * dot(contribution[j], towards) + acrossSquares * dot(contribution[j], contribution[j]) +
-                            textureWeight_ * (-2 * dot(textureContribution[j], textureTowards) +
-                                              dot(textureContribution[j], textureContribution[j]));
+                            (texture ? textureWeight_ * (-2 * dot(textureContribution[j], textureTowards) +
+                                                         dot(textureContribution[j], textureContribution[j]))
+                                     : 0);
                 for (int k = 0; k < j; ++k)
                     pair[j][k] = 2 * (acrossSquares * dot(contribution[j], contribution[k]) +
-                                      textureWeight_ * dot(textureContribution[j], textureContribution[k]));
+                                      (texture ? textureWeight_ * dot(textureContribution[j], textureContribution[k]) : 0));
             }
             double* term = (*terms)[t].data();
             term[0] = 0;
