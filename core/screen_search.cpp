@@ -528,19 +528,23 @@ private:
             // more, which a blank cell or a new run goes on from.
             std::array<double, kChoiceStates> closed;
             std::array<int, kChoiceStates> closedFrom{};
+            // The previous cell's colour is its choice, the lowest bit.
+            std::array<std::array<double, kRunStates>, 2> close{};
+            for (int previousChoice = 0; previousChoice < 2 && t > 0; ++previousChoice) {
+                const ColourCode previous = options[t - 1][previousChoice];
+                if (previous == kBlank) continue;
+                close[previousChoice][kOnePaid] = along * (bytes.single[t - 1][previous] - bytes.start[t - 1][previous]);
+                close[previousChoice][kLongPaid] = along * bytes.end[t - 1];
+            }
             for (int choices = 0; choices < kChoiceStates; ++choices) {
                 const double* from = &cost[choices * kRunStates];
-                const ColourCode previous = t > 0 ? options[t - 1][choices & 1] : kBlank;
-                const double closeOne =
-                    previous != kBlank ? along * (bytes.single[t - 1][previous] - bytes.start[t - 1][previous]) : 0;
-                const double closeLong = previous != kBlank ? along * bytes.end[t - 1] : 0;
-                const double close[kRunStates] = {0, 0, closeOne, 0, closeLong};
+                const std::array<double, kRunStates>& closing = close[choices & 1];
                 // (A state with no way to it costs infinity, which no
                 // comparison takes.)
                 double cheapest = kInfinite;
                 int at = 0;
                 for (int run = 0; run < kRunStates; ++run) {
-                    const double c = from[run] + close[run];
+                    const double c = from[run] + closing[run];
                     const bool better = c < cheapest;
                     cheapest = better ? c : cheapest;
                     at = better ? run : at;
