@@ -11,6 +11,8 @@
 //   --max-size 4000 and 8000 (--optimise) at least 30 % below the error of
 //   the best fixed option set that fits;
 //   one search, its lambda bisection included, at most 1 s on one core.
+// Each ratio is printed with its bound: the error floor (below) over the
+// reference's error, under which no screen can go whatever its bytes.
 // With --pictures DIR it also writes the error-against-bytes plot and a
 // sheet of the screens.
 //   bench_fit [--pictures DIR] PHOTO...
@@ -301,8 +303,10 @@ int main(int argc, char** argv) {
             const ErrorModel model(mode, Light::Perceptual);
             const LightMap target = model.targetMap(*picture, Placement::Screen);
             searching = name + " " + modeName;
+            // The ratios below which no screen reaches are printed as bounds.
+            const double floor = errorFloor(model, target);
             std::printf("\n%s, %s%s: no screen's error is below %.4f (tones lighter or darker than its colours)\n",
-                        name.c_str(), modeName, twoTone ? " (near two-tone)" : "", errorFloor(model, target));
+                        name.c_str(), modeName, twoTone ? " (near two-tone)" : "", floor);
 
             // The fixed option sets, each plain and optimised.
             Curve curve{name, {}, {}};
@@ -345,8 +349,9 @@ int main(int argc, char** argv) {
             const Searched atAtkinson = search(*picture, withSearch(nearest), plain(true), atkinsonOpt.bytes);
             const double atkRatio = atAtkinson.point.error / atkinsonOpt.error;
             const double atkTarget = twoTone ? 0.9 : 0.5;
-            std::printf("  at Atkinson's %zu bytes: %zu bytes, error %.4f = %.3f of Atkinson's (target %.1f)%s\n",
+            std::printf("  at Atkinson's %zu bytes: %zu bytes, error %.4f = %.3f of Atkinson's (target %.1f, bound %.3f)%s\n",
                         atkinsonOpt.bytes, atAtkinson.point.bytes, atAtkinson.point.error, atkRatio, atkTarget,
+                        floor / atkinsonOpt.error,
                         verdict(atkRatio <= atkTarget, name + " " + modeName + " at Atkinson's bytes"));
 
             // At Floyd-Steinberg's error: the bytes the curve needs to reach it.
@@ -370,8 +375,8 @@ int main(int argc, char** argv) {
             // --dither search, the plain program.
             const Searched dithered = search(*picture, withSearch(nearest), plain(false), std::nullopt);
             const double searchRatio = dithered.point.error / fsPlain.error;
-            std::printf("  --dither search: %zu bytes (Floyd-Steinberg %zu), error %.4f = %.3f of its (target 0.85)%s\n",
-                        dithered.point.bytes, fsPlain.bytes, dithered.point.error, searchRatio,
+            std::printf("  --dither search: %zu bytes (Floyd-Steinberg %zu), error %.4f = %.3f of its (target 0.85, bound %.3f)%s\n",
+                        dithered.point.bytes, fsPlain.bytes, dithered.point.error, searchRatio, floor / fsPlain.error,
                         verdict(searchRatio <= 0.85 && dithered.point.bytes <= fsPlain.bytes,
                                 name + " " + modeName + " --dither search"));
 
@@ -385,9 +390,9 @@ int main(int argc, char** argv) {
                     if (f.point.bytes <= size && (!bestFixed || f.point.error < bestFixed->point.error)) bestFixed = &f;
                 const double fixedError = bestFixed ? bestFixed->point.error : model.error(target, ScreenGrid{});
                 const double ratio = sized.point.error / fixedError;
-                std::printf("  --max-size %zu: %zu bytes, error %.4f; best fixed that fits: %s, error %.4f; %.3f of it (target 0.7)%s\n",
+                std::printf("  --max-size %zu: %zu bytes, error %.4f; best fixed that fits: %s, error %.4f; %.3f of it (target 0.7, bound %.3f)%s\n",
                             size, sized.point.bytes, sized.point.error, bestFixed ? bestFixed->name.c_str() : "blank",
-                            fixedError, ratio, verdict(ratio <= 0.7, name + " " + modeName + " --max-size " + std::to_string(size)));
+                            fixedError, ratio, floor / fixedError, verdict(ratio <= 0.7, name + " " + modeName + " --max-size " + std::to_string(size)));
                 sizedPixels[k++] = previewPixels(*sized.grid);
             }
 
