@@ -193,8 +193,8 @@ public:
     // As the command line renders: with a size, a dithered or nearest-colour
     // screen is searched for within it.
     ScreenFit screen(const ScreenOptions& options, const ProgramSettings& program, std::optional<std::size_t> maxSize,
-                     ScreenGrid& grid) const {
-        return renderScreen(*picture_, content_, options, program, maxSize, grid);
+                     Screen& screen) const {
+        return renderScreen(*picture_, content_, options, program, maxSize, screen);
     }
 
 private:
@@ -227,11 +227,11 @@ val convert(const Frame& frame, const val& options, const std::string& name, int
     o.program.pictureMemory += index;
     std::optional<std::size_t> share = o.maxSize;
     if (share) share = std::max<std::size_t>(1, *share / static_cast<std::size_t>(std::max(pictures, 1)));
-    auto grid = std::make_unique<ScreenGrid>();
-    const ScreenFit fit = frame.screen(o.settings.screen, o.program, share, *grid);
-    const ProgramFile program = makeProgramFile(*grid, o.program, name);
+    auto screen = std::make_unique<Screen>();
+    const ScreenFit fit = frame.screen(o.settings.screen, o.program, share, *screen);
+    const ProgramFile program = makeProgramFile(*screen, o.program, name);
     auto preview = std::make_unique<PreviewImage>();
-    renderPreview(*grid, *preview);
+    renderPreview(*screen, *preview);
     std::vector<std::uint8_t> rgba;
     rgba.reserve(preview->size() * 4);
     for (const Rgb& c : *preview) rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
