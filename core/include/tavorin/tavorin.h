@@ -389,6 +389,10 @@ OptionConflict optionConflict(const PictureSettings& settings, const ProgramSett
 inline constexpr std::uint64_t kPracticalCeiling = 60000;
 inline constexpr std::uint64_t kSmallModelCeiling = 30000;
 
+// The largest size target a front end takes (the most a program may take on
+// the calculator): far past any program, so that it bounds only the number.
+inline constexpr std::uint64_t kMaxSizeTarget = std::uint64_t{1} << 32;
+
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
 // is ink, taken as black.
