@@ -10,10 +10,13 @@ namespace tavorin {
 
 namespace {
 
-// Straight alpha composed onto white, rounded.
-std::uint8_t onWhite(std::uint8_t c, std::uint8_t a) {
-    return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u);
-}
+// Straight alpha composed onto white, rounded (an opaque pixel keeps its
+// value: (255 c + 127) / 255 = c).
+std::uint32_t onWhite(std::uint32_t c, std::uint32_t a) { return (c * a + 255u * (255u - a) + 127u) / 255u; }
+
+// A row's sums are at most 255 times the source width (each frame pixel
+// covers that much of the scale), kept in 32 bits.
+constexpr long long kMaxSourceWidth = 0xFFFFFFFFLL / 255;
 
 // For a side of `source` pixels resampled to `frame`: each source pixel
 // covers [i * frame, (i + 1) * frame) and each frame pixel [j * source,
@@ -47,6 +50,7 @@ FrameBuilder::FrameBuilder(unsigned long width, unsigned long height, Fit fit, R
     const PixelArea& s = plan_.source;
     const PixelArea& f = plan_.frame;
     auto shares = resample == Resample::Nearest ? nearestShares : boxShares;
+    if (s.width > kMaxSourceWidth) throw std::invalid_argument("the picture is too wide to resample");
     columns_ = shares(s.width, f.width);
     rows_ = shares(s.height, f.height);
     area_ = resample == Resample::Nearest ? 1 : static_cast<std::uint64_t>(s.width) * s.height;
@@ -62,15 +66,40 @@ void FrameBuilder::addRow(const std::uint8_t* rgba) {
 
     std::fill(rowSums_.begin(), rowSums_.end(), 0);
     const std::uint8_t* row = rgba + 4 * static_cast<std::size_t>(plan_.source.x);
+    // The inner loop of a large picture's resampling. The shares of one
+    // frame pixel come one after another: they are summed in registers and
+    // stored once. Opaque pixels, the usual case, skip the composing.
+    std::uint32_t red = 0, green = 0, blue = 0;
+    int frame = columns_.front().frame;
+    auto store = [&] {
+        std::uint32_t* sum = &rowSums_[3 * static_cast<std::size_t>(frame)];
+        sum[0] += red;
+        sum[1] += green;
+        sum[2] += blue;
+        red = green = blue = 0;
+    };
     for (const Share& c : columns_) {
+        if (c.frame != frame) {
+            store();
+            frame = c.frame;
+        }
         const std::uint8_t* p = row + 4 * static_cast<std::size_t>(c.source);
-        std::uint64_t* sum = &rowSums_[3 * static_cast<std::size_t>(c.frame)];
-        for (int k = 0; k < 3; ++k) sum[k] += std::uint64_t{onWhite(p[k], p[3])} * c.weight;
+        const std::uint32_t w = c.weight;
+        if (p[3] == 255) {
+            red += p[0] * w;
+            green += p[1] * w;
+            blue += p[2] * w;
+        } else {
+            red += onWhite(p[0], p[3]) * w;
+            green += onWhite(p[1], p[3]) * w;
+            blue += onWhite(p[2], p[3]) * w;
+        }
     }
+    store();
     for (; nextShare_ < rows_.size() && rows_[nextShare_].source == y; ++nextShare_) {
         const Share& r = rows_[nextShare_];
         std::uint64_t* sums = &sums_[3 * static_cast<std::size_t>(r.frame) * plan_.frame.width];
-        for (std::size_t i = 0; i < rowSums_.size(); ++i) sums[i] += rowSums_[i] * r.weight;
+        for (std::size_t i = 0; i < rowSums_.size(); ++i) sums[i] += std::uint64_t{rowSums_[i]} * r.weight;
     }
 }
 

@@ -236,7 +236,8 @@ private:
     std::vector<Share> columns_, rows_;
     std::size_t nextShare_ = 0;
     std::uint64_t area_;
-    std::vector<std::uint64_t> sums_, rowSums_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> rowSums_;
 };
 
 // ---- Placing the frame on the screen -------------------------------------
