@@ -23,7 +23,6 @@
 #include "replace_file.h"
 #include "run_process.h"
 #include "synthetic_photo.h"
-#include "picture.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -79,12 +78,11 @@ double inProcess(const std::vector<std::string>& files) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& f : files) {
         auto picture = std::make_unique<Picture>();
-        if (!cli::loadPicture(f, {cli::Resample::Box}, *picture)) return -1;
-        auto samples = std::make_unique<SampleBuffer>();
-        auto grid = std::make_unique<ScreenGrid>();
-        samplePicture(*picture, *samples);
-        classifyCells(*samples, {.mode = DisplayMode::Monochrome}, *grid);
-        if (replaceFile(fs::path(f).replace_extension(".txt").string(), programText(*grid))) return -1;
+        const auto loaded = cli::loadPicture(f, {cli::Resample::Box}, *picture);
+        if (!loaded) return -1;
+        auto screen = std::make_unique<Screen>();
+        renderScreen(*picture, loaded->content, {}, *screen);
+        if (replaceFile(fs::path(f).replace_extension(".txt").string(), makeProgramFile(*screen, {}).bytes)) return -1;
     }
     return seconds(start);
 }

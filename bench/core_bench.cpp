@@ -17,6 +17,7 @@
 #include "statement_bound.h"
 #include "synthetic_photo.h"
 #include "picture.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -29,6 +30,7 @@ struct Case {
     DisplayMode mode;
     std::shared_ptr<SampleBuffer> samples = std::make_shared<SampleBuffer>();
     std::shared_ptr<ScreenGrid> grid = std::make_shared<ScreenGrid>();
+    std::shared_ptr<Screen> screen;  // the grid's screen cells, as the command line writes them
 };
 
 std::shared_ptr<Picture> photoPicture() {
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
             Case c{name + "/" + (mode == DisplayMode::Colour ? "colour" : "monochrome"), picture, mode};
             samplePicture(*c.picture, *c.samples);
             classifyCells(*c.samples, {.mode = c.mode}, *c.grid);
+            c.screen = std::make_shared<Screen>(screenOf(*c.grid));
             cases.push_back(c);
         }
 
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
             return [c, settings](benchmark::State& state) {
                 ProgramFile file;
                 for (auto _ : state) {
-                    file = makeProgramFile(*c.grid, settings);
+                    file = makeProgramFile(*c.screen, settings);
                     benchmark::DoNotOptimize(file.bytes.data());
                 }
                 state.counters["statements"] = file.statements;

@@ -30,6 +30,7 @@
 #include "colour_space.h"
 #include "image/load_picture.h"
 #include "perceptual_error.h"
+#include "screen_grid.h"
 #include "screen_search.h"
 #include "tavorin/tavorin.h"
 
@@ -95,7 +96,7 @@ double errorFloor(const ErrorModel& model, const LightMap& target) {
 std::vector<double> searchMs;
 
 struct Searched {
-    std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
     Point point;
 };
 
@@ -105,7 +106,7 @@ Searched search(const Picture& picture, const ScreenOptions& options, const Prog
     // Processor time of this thread: the machine may be busy with other work.
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    const ScreenFit fit = renderScreen(picture, kWholePicture, options, settings, size, *s.grid);
+    const ScreenFit fit = renderScreen(picture, kWholePicture, options, settings, size, *s.screen);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     searchMs.push_back((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6);
     s.point = {fit.storedSize, fit.error};
@@ -114,9 +115,9 @@ Searched search(const Picture& picture, const ScreenOptions& options, const Prog
 
 // ---- Pictures ------------------------------------------------------------
 
-std::vector<Rgb> previewPixels(const ScreenGrid& grid) {
+std::vector<Rgb> previewPixels(const Screen& screen) {
     auto preview = std::make_unique<PreviewImage>();
-    renderPreview(grid, *preview);
+    renderPreview(screen, *preview);
     return {preview->begin(), preview->end()};
 }
 
@@ -323,8 +324,8 @@ int main(int argc, char** argv) {
                     if (w.dither == Dither::Atkinson && optimise) atkinsonOpt = p;
                     if (w.dither == Dither::FloydSteinberg) (optimise ? fsOpt : fsPlain) = p;
                 }
-                if (w.dither == Dither::Atkinson) atkinsonPixels = previewPixels(*grid);
-                if (w.dither == Dither::FloydSteinberg) fsPixels = previewPixels(*grid);
+                if (w.dither == Dither::Atkinson) atkinsonPixels = previewPixels(screenOf(*grid));
+                if (w.dither == Dither::FloydSteinberg) fsPixels = previewPixels(screenOf(*grid));
             }
             const ScreenOptions nearest = screenOptions(mode, Dither::FloydSteinberg, ColourMatch::Nearest);
 
@@ -379,7 +380,7 @@ int main(int argc, char** argv) {
                 std::printf("  --max-size %zu: %zu bytes, error %.4f; best fixed that fits: %s, error %.4f; %.3f of it (target 0.7)%s\n",
                             size, sized.point.bytes, sized.point.error, bestFixed ? bestFixed->name.c_str() : "blank",
                             fixedError, ratio, verdict(ratio <= 0.7, name + " " + modeName + " --max-size " + std::to_string(size)));
-                sizedPixels[k++] = previewPixels(*sized.grid);
+                sizedPixels[k++] = previewPixels(*sized.screen);
             }
 
             if (!pictures.empty()) {
@@ -388,8 +389,8 @@ int main(int argc, char** argv) {
                 sheet.add(photo, kPictureWidth, kPictureHeight, name);
                 sheet.add(fsPixels, kPreviewWidth, kPreviewHeight, "Floyd-St. " + std::to_string(fsOpt.bytes));
                 sheet.add(atkinsonPixels, kPreviewWidth, kPreviewHeight, "Atkinson " + std::to_string(atkinsonOpt.bytes));
-                sheet.add(previewPixels(*dithered.grid), kPreviewWidth, kPreviewHeight, "search " + std::to_string(dithered.point.bytes));
-                sheet.add(previewPixels(*atAtkinson.grid), kPreviewWidth, kPreviewHeight, "search " + std::to_string(atAtkinson.point.bytes));
+                sheet.add(previewPixels(*dithered.screen), kPreviewWidth, kPreviewHeight, "search " + std::to_string(dithered.point.bytes));
+                sheet.add(previewPixels(*atAtkinson.screen), kPreviewWidth, kPreviewHeight, "search " + std::to_string(atAtkinson.point.bytes));
                 sheet.add(sizedPixels[0], kPreviewWidth, kPreviewHeight, "search 8000");
                 sheet.add(sizedPixels[1], kPreviewWidth, kPreviewHeight, "search 4000");
             }

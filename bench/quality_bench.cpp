@@ -36,6 +36,7 @@
 #include "optimise.h"
 #include "perceptual_error.h"
 #include "program.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -122,11 +123,11 @@ Errors errorsOf(const Picture& picture, const ScreenGrid& grid, DisplayMode mode
 
 // The median time of one conversion of the frame to its screen, in ms.
 double conversionMs(const Picture& picture, const PixelArea& content, const ScreenOptions& options) {
-    auto grid = std::make_unique<ScreenGrid>();
+    auto screen = std::make_unique<Screen>();
     std::vector<double> ms;
     for (int run = 0; run < 101; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        renderScreen(picture, content, options, *grid);
+        renderScreen(picture, content, options, *screen);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(ms.begin(), ms.begin() + 50, ms.end());
@@ -147,9 +148,9 @@ public:
                 cell[(y + 1) * kPreviewWidth + x + 1] = picture[(y / 2) * kPictureWidth + x / 2];
         rows_.back().push_back(std::move(cell));
     }
-    void addScreen(const ScreenGrid& grid) {
+    void addScreen(const Screen& screen) {
         auto preview = std::make_unique<PreviewImage>();
-        renderPreview(grid, *preview);
+        renderPreview(screen, *preview);
         rows_.back().emplace_back(preview->begin(), preview->end());
     }
     void write(const fs::path& path) const {
@@ -241,9 +242,13 @@ int main(int argc, char** argv) {
                 presetSheet.addFrame(*picture);
                 first = false;
             }
+            // The screen as the command line renders it, and in the grid
+            // that the error model and the optimiser read.
+            auto screen = std::make_unique<Screen>();
+            renderScreen(*picture, loaded->content, set.screen, *screen);
             auto grid = std::make_unique<ScreenGrid>();
-            renderScreen(*picture, loaded->content, set.screen, *grid);
-            const ProgramFile plain = makeProgramFile(*grid, {});
+            gridOf(*screen, *grid);
+            const ProgramFile plain = makeProgramFile(*screen, {});
             const int statements = plain.statements;
             const std::size_t stored = storedSize(programLines(rowStatements(*grid), false));
             const std::size_t optimisedStored = storedSize(programLines(optimiseStatements(*grid), false));
@@ -283,14 +288,14 @@ int main(int argc, char** argv) {
                         name.c_str(), colour ? "col" : "mono", way.name, ink.share, ink.target, errors.perceptual,
                         errors.linear, statements, plain.bytes.size(), stored, optimisedStored,
                         way.preset ? "<- used" : "", ms, verdict.c_str());
-            sheet.addScreen(*grid);
+            sheet.addScreen(*screen);
             const bool earlier = set.screen.light == Light::Linear && set.screen.dither == Dither::FloydSteinberg;
-            if (earlier || way.preset) presetSheet.addScreen(*grid);
+            if (earlier || way.preset) presetSheet.addScreen(*screen);
             if (!pictures.empty()) {
                 std::string file = name + (colour ? "-colour-" : "-monochrome-") + way.name + ".png";
                 std::replace(file.begin(), file.end(), ' ', '-');
                 auto preview = std::make_unique<PreviewImage>();
-                renderPreview(*grid, *preview);
+                renderPreview(*screen, *preview);
                 writePng(pictures / file, kPreviewWidth, kPreviewHeight, preview->data(), 1);
             }
         }

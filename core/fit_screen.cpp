@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "perceptual_error.h"
+#include "screen_grid.h"
 #include "screen_search.h"
 #include "tavorin/tavorin.h"
 

@@ -1,4 +1,5 @@
 #include "picture.h"
+#include "screen_grid.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include "optimise.h"
 #include "picture_record.h"
 #include "program.h"
+#include "screen_grid.h"
 #include "screen_search.h"
 
 namespace tavorin {

@@ -9,6 +9,7 @@
 #include "dither.h"
 #include "perceptual_error.h"
 #include "picture.h"
+#include "screen_grid.h"
 
 namespace tavorin {
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ struct PageOptions {
     PictureSettings settings;
     ProgramSettings program;
     GivenOptions given;
-    std::optional<std::size_t> maxSize;
+    std::optional<std::uint64_t> maxSize;
     std::string name;
     // Empty when the options can act together; otherwise a word the page
     // turns into a sentence: a conflict's, or "range:" and the option.
@@ -152,7 +153,7 @@ PageOptions readOptions(const val& options, int pictures = 1) {
     o.program.storePicture = number(options, "store-pict", 1, kPictureMemories, 0, e);
     o.program.pictureMemory = number(options, "picture", 1, kPictureMemories, 1, e);
     if (given(options, "max-size"))
-        o.maxSize = number<std::size_t>(options, "max-size", 1, std::size_t{1} << 31, 1, e);
+        o.maxSize = number<std::uint64_t>(options, "max-size", 1, kMaxSizeTarget, 1, e);
     if (given(options, "name")) o.name = options["name"].as<std::string>();
     if (!o.name.empty() && !isProgramName(o.name) && e.empty()) e = "name-invalid";
 
@@ -197,8 +198,8 @@ public:
     // As the command line renders: with a size, a dithered or nearest-colour
     // screen is searched for within it.
     ScreenFit screen(const ScreenOptions& options, const ProgramSettings& program, std::optional<std::size_t> maxSize,
-                     ScreenGrid& grid) const {
-        return renderScreen(*picture_, content_, options, program, maxSize, grid);
+                     Screen& screen) const {
+        return renderScreen(*picture_, content_, options, program, maxSize, screen);
     }
 
 private:
@@ -229,13 +230,18 @@ val convert(const Frame& frame, const val& options, const std::string& name, int
     PageOptions o = readOptions(options, pictures);
     if (o.program.storePicture > 0) o.program.storePicture += index;
     o.program.pictureMemory += index;
-    std::optional<std::size_t> share = o.maxSize;
-    if (share) share = std::max<std::size_t>(1, *share / static_cast<std::size_t>(std::max(pictures, 1)));
-    auto grid = std::make_unique<ScreenGrid>();
-    const ScreenFit fit = frame.screen(o.settings.screen, o.program, share, *grid);
-    const ProgramFile program = makeProgramFile(*grid, o.program, name);
+    // size_t is 32 bits here: a share past it bounds nothing, as no program
+    // comes near.
+    std::optional<std::size_t> share;
+    if (o.maxSize)
+        share = static_cast<std::size_t>(std::min<std::uint64_t>(
+            std::max<std::uint64_t>(1, *o.maxSize / static_cast<std::uint64_t>(std::max(pictures, 1))),
+            std::numeric_limits<std::size_t>::max()));
+    auto screen = std::make_unique<Screen>();
+    const ScreenFit fit = frame.screen(o.settings.screen, o.program, share, *screen);
+    const ProgramFile program = makeProgramFile(*screen, o.program, name);
     auto preview = std::make_unique<PreviewImage>();
-    renderPreview(*grid, *preview);
+    renderPreview(*screen, *preview);
     std::vector<std::uint8_t> rgba;
     rgba.reserve(preview->size() * 4);
     for (const Rgb& c : *preview) rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});

@@ -19,7 +19,7 @@ namespace tavorin::cli {
 namespace {
 
 struct Converted {
-    std::unique_ptr<ScreenGrid> grid;
+    std::unique_ptr<Screen> screen;
     ProgramFile program;
     ScreenFit fit;
 };
@@ -36,16 +36,16 @@ Expected<Converted> convertPicture(const std::string& image, const std::string& 
     const Expected<Loaded> loaded = decoders.decode(child, image, opt.load, *picture);
     if (!loaded) return loaded.failure();
     if (!loaded->warning.empty()) report.warn(image, loaded->warning);
-    Converted converted{std::make_unique<ScreenGrid>(), {}, {}};
-    converted.fit = renderScreen(*picture, loaded->content, opt.screen, opt.settings(index), maxSize, *converted.grid);
+    Converted converted{std::make_unique<Screen>(), {}, {}};
+    converted.fit = renderScreen(*picture, loaded->content, opt.screen, opt.settings(index), maxSize, *converted.screen);
     if (converted.fit.outcome == FitOutcome::NothingFits)
         return Failure{Failure::Kind::OverLimit, "not even a blank screen fits in " + std::to_string(*maxSize) +
                                                      " bytes: its program takes " +
                                                      std::to_string(converted.fit.storedSize) +
                                                      " bytes on the calculator"};
-    converted.program = makeProgramFile(*converted.grid, opt.settings(index), name);
+    converted.program = makeProgramFile(*converted.screen, opt.settings(index), name);
     const bool record = opt.format == ProgramFormat::PictureRecord;
-    if (record ? blankScreen(*converted.grid) : converted.program.statements == 0)
+    if (record ? blankScreen(*converted.screen) : converted.program.statements == 0)
         report.warn(image, nothingDrawnWarning(opt.screen, record));
     return converted;
 }
@@ -110,7 +110,7 @@ Report convertOne(const std::string& image, const std::optional<Failure>& refusa
     // so a failure leaves all of them as they were.
     PendingFile previewFile;
     if (!opt.preview.empty()) {
-        if (auto ec = preparePreviewPng(previewFile, opt.preview, *converted->grid, plan.existing())) {
+        if (auto ec = preparePreviewPng(previewFile, opt.preview, *converted->screen, plan.existing())) {
             report.fail(image, writeFailure("preview", opt.preview, ec));
             return report;
         }

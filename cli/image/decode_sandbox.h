@@ -13,25 +13,12 @@
 
 #include "failure.h"
 #include "image/decode_picture.h"
+#include "tavorin/build_flags.h"
 
 namespace tavorin::cli {
 
 // The most processor time that may be given to one picture.
 inline constexpr double kMaxDecodeSeconds = 3600;
-
-// Built with AddressSanitizer, whose runtime reserves terabytes of address
-// space and makes decoding four to five times slower.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
 
 // The time a picture is given by default stretches with the sanitizers, so
 // that a picture that decodes in time in the shipped build does so under

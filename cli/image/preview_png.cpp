@@ -10,10 +10,10 @@
 
 namespace tavorin::cli {
 
-std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid,
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const Screen& screen,
                                   Existing existing) {
     auto preview = std::make_unique<PreviewImage>();
-    renderPreview(grid, *preview);
+    renderPreview(screen, *preview);
 
     Magick::Blob png;
     try {

@@ -9,9 +9,9 @@
 
 namespace tavorin::cli {
 
-// Encodes the preview of grid and writes it in full beside path, ready to be
+// Encodes the preview of screen and writes it in full beside path, ready to be
 // committed at it.
-std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const ScreenGrid& grid,
+std::error_code preparePreviewPng(PendingFile& file, const std::string& path, const Screen& screen,
                                   Existing existing);
 
 }  // namespace tavorin::cli

@@ -215,7 +215,7 @@ void addOptions(CLI::App& app, Options& o) {
            "--max-size", [&o](const std::uint64_t& bytes) { o.maxSize = bytes; },
            "the most the program may take on the calculator: a dithered or nearest-colour screen that "
            "takes more is searched for the best one that fits; any other fails, writing nothing")
-        ->transform(WholeNumber(1, std::uint64_t{1} << 32))
+        ->transform(WholeNumber(1, kMaxSizeTarget))
         ->type_name("BYTES")
         ->group(calculator);
 

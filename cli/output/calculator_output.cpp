@@ -28,10 +28,10 @@ std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<s
            (optimised ? "" : "; --optimise may make it smaller");
 }
 
-bool blankScreen(const ScreenGrid& grid) {
+bool blankScreen(const Screen& screen) {
     for (int x = 1; x <= kScreenColumns; ++x)
         for (int y = 1; y <= kScreenRows; ++y)
-            if (grid[x][y] >= kBlue && grid[x][y] <= kOrange) return false;
+            if (screen(x, y) >= kBlue && screen(x, y) <= kOrange) return false;
     return true;
 }
 

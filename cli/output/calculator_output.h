@@ -20,7 +20,7 @@ std::optional<std::string> sizeWarning(std::uint64_t storedSize, std::optional<s
                                        bool optimised, bool several, std::uint64_t ceiling = kPracticalCeiling);
 
 // Whether a screen has no cell that a program or a picture record draws.
-bool blankScreen(const ScreenGrid& grid);
+bool blankScreen(const Screen& screen);
 
 // The warning for a program that draws nothing, or a picture record that
 // shows nothing (picture: true), as from a white logo on a clear background

@@ -21,6 +21,7 @@
 #include "statement_bound.h"
 #include "program_reader.h"
 #include "replace_file.h"
+#include "screen_grid.h"
 #include "picture.h"
 #include "tavorin/tavorin.h"
 #include "temp_folder.h"
@@ -33,7 +34,7 @@ using GridPtr = std::unique_ptr<ScreenGrid>;
 
 GridPtr blankGrid() { return std::make_unique<ScreenGrid>(); }
 
-std::string optimisedText(const ScreenGrid& grid) { return makeProgramFile(grid, {.optimise = true}).bytes; }
+std::string optimisedText(const ScreenGrid& grid) { return makeProgramFile(screenOf(grid), {.optimise = true}).bytes; }
 
 std::string defaultText(const ScreenGrid& grid) { return programText(grid); }
 
@@ -412,7 +413,7 @@ TEST(OptimisedCodeFile, HoldsTheOptimisedProgram) {
 
     int statements = 0;
     const std::error_code ec = replaceFile(path.string(), [&](std::ostream& out) {
-        const ProgramFile file = makeProgramFile(*grid, {.optimise = true});
+        const ProgramFile file = makeProgramFile(screenOf(*grid), {.optimise = true});
         statements = file.statements;
         return static_cast<bool>(out << file.bytes);
     });

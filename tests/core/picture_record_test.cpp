@@ -11,6 +11,7 @@
 #include "cat_reader.h"
 #include "picture_reader.h"
 #include "program_reader.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -21,7 +22,7 @@ ProgramFile pictureOf(const ScreenGrid& grid, int memory = 1) {
     ProgramSettings settings;
     settings.format = ProgramFormat::PictureRecord;
     settings.pictureMemory = memory;
-    return makeProgramFile(grid, settings);
+    return makeProgramFile(screenOf(grid), settings);
 }
 
 std::vector<std::string> crLfLines(const std::string& bytes) {
@@ -147,13 +148,13 @@ TEST(StorePicture, EndsTheProgram) {
     (*grid)[6][7] = kGreen;
     ProgramSettings text;
     text.storePicture = 2;
-    const ProgramFile plain = makeProgramFile(*grid, text);
+    const ProgramFile plain = makeProgramFile(screenOf(*grid), text);
     EXPECT_EQ(plain.bytes, "Green F-Line 5,7,6,7\r\nStoPict 2\r\n");
     // 2 + 2 + 7, a line end, StoPict 2 + one digit.
     EXPECT_EQ(plain.storedSize, 11u + 1 + 3);
     EXPECT_EQ(plain.statements, 1);
 
-    const ProgramFile alone = makeProgramFile(ScreenGrid{}, text);
+    const ProgramFile alone = makeProgramFile(Screen{}, text);
     EXPECT_EQ(alone.bytes, "StoPict 2\r\n");
     EXPECT_EQ(alone.storedSize, 3u);
 
@@ -162,7 +163,7 @@ TEST(StorePicture, EndsTheProgram) {
     cat.setup = true;
     cat.optimise = true;
     cat.storePicture = 6;
-    const ProgramFile record = makeProgramFile(*grid, cat, "PIC");
+    const ProgramFile record = makeProgramFile(screenOf(*grid), cat, "PIC");
     const test::CatFile file = test::readCatFile(record.bytes);
     ASSERT_TRUE(file) << file.error;
     const std::vector<test::CalcLine>& lines = file.records.at(0).lines;

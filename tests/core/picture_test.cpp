@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "picture.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -59,6 +60,21 @@ TEST(RenderPreview, CellsAreTwoByTwoSquaresInTheirColours) {
     }
     EXPECT_EQ(at(2, 0), kCellColours[kBlank]);
     EXPECT_EQ(at(0, 2), kCellColours[kBlank]);
+}
+
+// A Screen ends at x 127, y 63: column 128 and row 64 of its preview are
+// blank.
+TEST(RenderPreview, AScreenShowsColumn128AndRow64Blank) {
+    auto screen = std::make_unique<Screen>();
+    (*screen)(1, 1) = kBlue;
+    (*screen)(127, 63) = kOrange;
+    auto image = std::make_unique<PreviewImage>();
+    renderPreview(*screen, *image);
+    auto at = [&](int px, int py) { return (*image)[py * kPreviewWidth + px]; };
+    EXPECT_EQ(at(1, 1), kCellColours[kBlue]);
+    EXPECT_EQ(at(253, 125), kCellColours[kOrange]);
+    for (int p = 0; p < kPreviewHeight; ++p) EXPECT_EQ(at(kPreviewWidth - 1, p), kCellColours[kBlank]) << p;
+    for (int p = 0; p < kPreviewWidth; ++p) EXPECT_EQ(at(p, kPreviewHeight - 1), kCellColours[kBlank]) << p;
 }
 
 }  // namespace

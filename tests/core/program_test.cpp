@@ -12,6 +12,7 @@
 #include "program_reader.h"
 #include "tavorin/tavorin.h"
 #include "program.h"
+#include "screen_grid.h"
 
 using namespace tavorin;
 
@@ -98,7 +99,7 @@ TEST(WriteProgram, RowsInOrderWithCrLf) {
     (*grid)[5][2] = kGreen;
     (*grid)[100][63] = kOrange;
     (*grid)[101][63] = kOrange;
-    const ProgramFile program = makeProgramFile(*grid, {});
+    const ProgramFile program = makeProgramFile(screenOf(*grid), {});
     EXPECT_EQ(program.statements, 3);
     const std::string want =
         "F-Line 1,1,3,1\r\nGreen F-Line 5,2,5,2\r\nOrange F-Line 100,63,101,63\r\n";
@@ -107,6 +108,7 @@ TEST(WriteProgram, RowsInOrderWithCrLf) {
     EXPECT_EQ(program.bytes.size(), 67u);
 }
 
+// The window's grid: its margins are never written.
 TEST(WriteProgram, MarginRowsAndColumnsAreNeverWritten) {
     auto grid = std::make_unique<ScreenGrid>();
     for (int x = 0; x < kGridColumns; ++x) {
@@ -126,7 +128,7 @@ TEST(WriteProgram, MarginRowsAndColumnsAreNeverWritten) {
 TEST(WriteProgram, FullScreenIsOneLinePerRow) {
     auto grid = std::make_unique<ScreenGrid>();
     for (auto& column : *grid) column.fill(kGreen);
-    const ProgramFile program = makeProgramFile(*grid, {});
+    const ProgramFile program = makeProgramFile(screenOf(*grid), {});
     EXPECT_EQ(program.statements, 63);
     std::istringstream in(program.bytes);
     std::string line;
@@ -155,7 +157,7 @@ TEST(WriteProgram, DrawsBackExactlyTheScreenCells) {
             for (auto& cell : column) cell = std::max(0, pick(rng) - blankWeight);
         const std::string text = programText(*grid);
         // The window's text and the command line's default file are one program.
-        const ProgramFile file = makeProgramFile(*grid, {});
+        const ProgramFile file = makeProgramFile(screenOf(*grid), {});
         ASSERT_EQ(file.bytes, text) << "round " << round;
         EXPECT_EQ(file.statements, static_cast<int>(rowStatements(*grid).size())) << "round " << round;
 

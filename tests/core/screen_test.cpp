@@ -9,6 +9,7 @@
 
 #include "colour_space.h"
 #include "picture.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 using namespace tavorin;
@@ -38,7 +39,7 @@ std::unique_ptr<Picture> textured() {
 std::unique_ptr<ScreenGrid> render(const Picture& picture, const ScreenOptions& options,
                                    const PixelArea& content = kWholePicture) {
     auto grid = std::make_unique<ScreenGrid>();
-    for (auto& column : *grid) column.fill(kOrange);  // renderScreen must set every screen cell
+    for (auto& column : *grid) column.fill(kOrange);  // renderScreen must set every sampled cell
     renderScreen(picture, content, options, *grid);
     return grid;
 }

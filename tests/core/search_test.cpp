@@ -31,20 +31,21 @@ ScreenOptions dithered(DisplayMode mode, Dither dither = Dither::FloydSteinberg)
 }
 
 struct Fitted {
-    std::unique_ptr<ScreenGrid> grid = std::make_unique<ScreenGrid>();
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
     ScreenFit fit;
 };
 
 Fitted fitted(const Picture& picture, const ScreenOptions& options, const ProgramSettings& settings,
               std::optional<std::size_t> maxSize, ColourCode before = kBlank) {
     Fitted f;
-    for (auto& column : *f.grid) column.fill(before);
-    f.fit = renderScreen(picture, kWholePicture, options, settings, maxSize, *f.grid);
+    for (int x = 1; x <= kScreenColumns; ++x)
+        for (int y = 1; y <= kScreenRows; ++y) (*f.screen)(x, y) = before;
+    f.fit = renderScreen(picture, kWholePicture, options, settings, maxSize, *f.screen);
     return f;
 }
 
-std::size_t writtenSize(const ScreenGrid& grid, const ProgramSettings& settings) {
-    return makeProgramFile(grid, settings, "PHOTO").storedSize;
+std::size_t writtenSize(const Screen& screen, const ProgramSettings& settings) {
+    return makeProgramFile(screen, settings, "PHOTO").storedSize;
 }
 
 struct SizeCase {
@@ -71,7 +72,7 @@ TEST_P(SizeTarget, TheWrittenProgramFitsAndIsTheSizeReported) {
     const auto picture = photo();
     const Fitted f = fitted(*picture, dithered(c.mode), c.settings, c.maxSize);
     ASSERT_EQ(f.fit.outcome, FitOutcome::Searched);
-    EXPECT_EQ(f.fit.storedSize, writtenSize(*f.grid, c.settings));
+    EXPECT_EQ(f.fit.storedSize, writtenSize(*f.screen, c.settings));
     EXPECT_LE(f.fit.storedSize, c.maxSize);
     // It spends the size: all but a tenth of it (a few percent on photos),
     // or the search stopped short of it.
@@ -85,22 +86,22 @@ INSTANTIATE_TEST_SUITE_P(Search, SizeTarget, testing::ValuesIn(kSizeCases),
 TEST(Search, RefusesOnlyWhenNotEvenABlankScreenFits) {
     const auto picture = photo();
     const ProgramSettings cat{ProgramFormat::Cat, true, true};
-    const std::size_t setupOnly = writtenSize(ScreenGrid{}, cat);
+    const std::size_t setupOnly = writtenSize(Screen{}, cat);
     const Fitted refused = fitted(*picture, dithered(DisplayMode::Colour), cat, setupOnly - 1, kOrange);
     EXPECT_EQ(refused.fit.outcome, FitOutcome::NothingFits);
-    EXPECT_EQ(writtenSize(*refused.grid, cat), setupOnly);  // the grid is blank
+    EXPECT_EQ(writtenSize(*refused.screen, cat), setupOnly);  // the screen is blank
 
     const Fitted blank = fitted(*picture, dithered(DisplayMode::Monochrome), cat, setupOnly);
     EXPECT_EQ(blank.fit.outcome, FitOutcome::Searched);
     EXPECT_EQ(blank.fit.storedSize, setupOnly);
 }
 
-TEST(Search, TheSameScreenWhateverTheGridHeldBefore) {
+TEST(Search, TheSameScreenWhateverTheScreenHeldBefore) {
     const auto picture = photo();
     const ProgramSettings optimised{ProgramFormat::Text, false, true};
     const Fitted a = fitted(*picture, dithered(DisplayMode::Colour), optimised, 4000, kBlank);
     const Fitted b = fitted(*picture, dithered(DisplayMode::Colour), optimised, 4000, kGreen);
-    EXPECT_TRUE(*a.grid == *b.grid);
+    EXPECT_TRUE(*a.screen == *b.screen);
     EXPECT_EQ(a.fit.error, b.fit.error);
 }
 
@@ -121,13 +122,13 @@ TEST(Search, DitherSearchBeatsFloydSteinbergWithinItsBytes) {
         const Fitted search = fitted(*picture, dithered(c.mode, Dither::Search), c.settings, std::nullopt);
         ASSERT_EQ(search.fit.outcome, FitOutcome::Searched);
         EXPECT_LE(search.fit.storedSize, fs.fit.storedSize);
-        EXPECT_EQ(search.fit.storedSize, writtenSize(*search.grid, c.settings));
+        EXPECT_EQ(search.fit.storedSize, writtenSize(*search.screen, c.settings));
         EXPECT_LT(search.fit.error, fs.fit.error);
         if (c.settings.optimise) continue;
         // Without settings, renderScreen writes the plain program's screen.
-        auto plain = std::make_unique<ScreenGrid>();
+        auto plain = std::make_unique<Screen>();
         renderScreen(*picture, kWholePicture, dithered(c.mode, Dither::Search), *plain);
-        EXPECT_TRUE(*plain == *search.grid);
+        EXPECT_TRUE(*plain == *search.screen);
     }
 }
 
@@ -141,11 +142,11 @@ TEST(Search, OtherwiseTheScreenAsChosen) {
     inverted.invert = true;
     for (const auto& [options, maxSize] : {std::pair{rules, std::size_t{10}}, std::pair{inverted, std::size_t{10}},
                                           std::pair{dithered(DisplayMode::Colour), std::size_t{1} << 30}}) {
-        auto chosen = std::make_unique<ScreenGrid>();
+        auto chosen = std::make_unique<Screen>();
         renderScreen(*picture, kWholePicture, options, *chosen);
         const Fitted f = fitted(*picture, options, {}, maxSize);
         EXPECT_EQ(f.fit.outcome, FitOutcome::AsChosen);
-        EXPECT_TRUE(*f.grid == *chosen);
+        EXPECT_TRUE(*f.screen == *chosen);
         EXPECT_EQ(f.fit.storedSize, writtenSize(*chosen, {}));
     }
 }

@@ -84,9 +84,9 @@ TEST(AutomaticThreshold, SplitsTheTwoTonesOfAPicture) {
         ScreenOptions o;
         o.placement = Placement::Screen;
         o.automaticThreshold = true;
-        auto grid = std::make_unique<ScreenGrid>();
-        renderScreen(*picture, kWholePicture, o, *grid);
-        for (int x = 1; x <= kScreenColumns; ++x) ASSERT_EQ((*grid)[x][30], x <= 40 ? kBlue : kBlank) << x;
+        auto screen = std::make_unique<Screen>();
+        renderScreen(*picture, kWholePicture, o, *screen);
+        for (int x = 1; x <= kScreenColumns; ++x) ASSERT_EQ((*screen)(x, 30), x <= 40 ? kBlue : kBlank) << x;
     }
     auto red = std::make_unique<Picture>();
     for (int i = 0; i < kPictureWidth * kPictureHeight; ++i)

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "picture.h"
+#include "screen_grid.h"
 
 namespace e2e {
 

@@ -11,6 +11,7 @@
 #include "invariants.h"
 #include "image/load_picture.h"
 #include "picture.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 namespace {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Colour}) {
         auto grid = std::make_unique<ScreenGrid>();
         classifyCells(*samples, {.mode = mode}, *grid);
-        const ProgramFile program = makeProgramFile(*grid, {});
+        const ProgramFile program = makeProgramFile(screenOf(*grid), {});
         fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     }
 
@@ -61,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.tone.gamma = kGammaRange.low + (more >> 3) * (kGammaRange.high - kGammaRange.low) / 31;
     options.tone.contrast = (more & 8 ? -1 : 1) * (more >> 4) * 6.0;
     options.tone.brightness = (more & 16 ? 1 : -1) * (more >> 5) * 12.0;
+    auto screen = std::make_unique<Screen>();
+    renderScreen(*picture, loaded->content, options, *screen);
+    const ProgramFile program = makeProgramFile(*screen, {});
     auto grid = std::make_unique<ScreenGrid>();
-    renderScreen(*picture, loaded->content, options, *grid);
-    const ProgramFile program = makeProgramFile(*grid, {});
+    gridOf(*screen, *grid);
     fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     return 0;
 }

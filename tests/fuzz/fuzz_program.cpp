@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "invariants.h"
+#include "screen_grid.h"
 #include "tavorin/tavorin.h"
 
 // The harness's own loops take no part in the search: not traced.
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     classifyCells(*samples, {.mode = mode}, *grid);
     requireClassified(*before, *grid, mode);
 
-    const ProgramFile program = makeProgramFile(*grid, {});
+    const ProgramFile program = makeProgramFile(screenOf(*grid), {});
     fuzz::requireProgramMatches(program.bytes, program.statements, *grid);
     fuzz::requireCatRecordMatches(*grid);
     return 0;

@@ -10,7 +10,6 @@
 
 namespace tavorin::robust {
 
-using test::kSanitized;
 using test::namesIn;
 using test::readBytes;
 using test::runConverter;

@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "child_process.h"
+#include "tavorin/build_flags.h"
 
 namespace tavorin::test {
 
-// Sanitizer runtimes reserve terabytes of address space and slow the code
-// down several times, so under them the address cap is not applied and the
-// deadline is stretched.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
-
+// Sanitizer runtimes (kSanitized) reserve terabytes of address space and
+// slow the code down several times, so under them the address cap is not
+// applied and the deadline is stretched this much.
 inline constexpr double kSanitizedStretch = 5;
 
 // Which converter runs, where, and what bounds it.

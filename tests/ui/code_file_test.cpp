@@ -14,6 +14,7 @@
 
 #include "code_file.h"
 #include "replace_file.h"
+#include "screen_grid.h"
 #include "temp_folder.h"
 #include "tavorin/tavorin.h"
 
@@ -37,7 +38,7 @@ protected:
         for (int x = 3; x <= 9; ++x) (*grid)[x][2] = kBlue;
         (*grid)[50][40] = kOrange;
     }
-    std::string expected() const { return makeProgramFile(*grid, {}).bytes; }
+    std::string expected() const { return makeProgramFile(screenOf(*grid), {}).bytes; }
 };
 
 TEST_F(CodeFile, WritesTheProgram) {

@@ -38,6 +38,8 @@ const optionSets = [
   { preset: 'photo', mode: 'colour', dither: 'floyd-steinberg', 'max-size': 4000 },
   { format: 'picture' },
   { format: 'picture', picture: 4, mode: 'colour', dither: 'atkinson' },
+  // The largest size target, the command line's, past what a 32-bit size holds.
+  { mode: 'colour', dither: 'atkinson', 'max-size': 4294967296, format: 'text' },
 ];
 // The option sets whose preview is compared too.
 const previewSets = new Set([1, 6, 11, 23, 26]);

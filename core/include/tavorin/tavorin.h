@@ -35,8 +35,24 @@ inline constexpr int kSampledRows = kScreenRows + 1;
 inline constexpr int kGridColumns = kSampledColumns + 1;
 inline constexpr int kGridRows = kSampledRows + 2;
 
-// Addressed [x][y], x outer.
+// The window's grid, its margins included. Addressed [x][y], x outer.
 using ScreenGrid = std::array<std::array<ColourCode, kGridRows>, kGridColumns>;
+
+// The calculator's screen alone, cells x 1..127, y 1..63: what the command
+// line and the page render, preview and write. Addressed screen(x, y); a new
+// Screen is blank.
+class Screen {
+public:
+    ColourCode& operator()(int x, int y) { return cells_[index(x, y)]; }
+    ColourCode operator()(int x, int y) const { return cells_[index(x, y)]; }
+    friend bool operator==(const Screen&, const Screen&) = default;
+
+private:
+    static std::size_t index(int x, int y) {
+        return static_cast<std::size_t>(y - 1) * kScreenColumns + static_cast<std::size_t>(x - 1);
+    }
+    std::array<ColourCode, kScreenColumns * kScreenRows> cells_{};
+};
 
 // Addressed [x][y][c], c 0 red, 1 green, 2 blue; values 0..255.
 using SampleBuffer =
@@ -81,12 +97,12 @@ inline constexpr std::array<Rgb, 4> kCellColours{{
 }};
 
 // The preview: cells x 1..128, y 1..64 as 2 x 2 squares, 256 x 128 pixels,
-// row-major, top row first.
+// row-major, top row first; column 128 and row 64, past the screen, blank.
 inline constexpr int kPreviewWidth = 2 * kSampledColumns;
 inline constexpr int kPreviewHeight = 2 * kSampledRows;
 using PreviewImage = std::array<Rgb, kPreviewWidth * kPreviewHeight>;
 
-void renderPreview(const ScreenGrid& grid, PreviewImage& image);
+void renderPreview(const Screen& screen, PreviewImage& image);
 
 // ---- Program text --------------------------------------------------------
 
@@ -103,7 +119,8 @@ struct Statement {
 // single blue cell is "Plot x,y", anything else an F-Line (a single green or
 // orange cell one with both ends on it, since "Plot" carries no colour).
 // The bytes of a program file, each statement ended by CR LF: the
-// Create-code file, makeProgramFile(grid, {}).bytes.
+// Create-code file, the bytes makeProgramFile writes for the grid's screen
+// cells with the default settings.
 std::string programText(const ScreenGrid& grid);
 
 // ---- Program files as the command line writes them -----------------------
@@ -137,13 +154,13 @@ struct ProgramFile {
 // 4 KiB, the four sheets of one bit a pixel for the 128 x 64 screen.
 inline constexpr std::size_t kPictureStoredSize = 4 * 1024;
 
-// The program for grid in settings' form; for ProgramFormat::Cat its record
+// The program for screen in settings' form; for ProgramFormat::Cat its record
 // is named name, which must satisfy isProgramName. For ProgramFormat::PictureRecord
 // the record holds the screen cells (x 1..127, y 1..63) as Picture memory
 // settings.pictureMemory (which must satisfy isPictureMemory) and the other
 // settings do not count; storePicture must be 0 or satisfy isPictureMemory.
 // With the default settings the bytes are programText's: one writer for both.
-ProgramFile makeProgramFile(const ScreenGrid& grid, const ProgramSettings& settings,
+ProgramFile makeProgramFile(const Screen& screen, const ProgramSettings& settings,
                             std::string_view name = {});
 
 // A CAT record's program name: 1 to 8 characters, each A-Z or 0-9.
@@ -388,23 +405,27 @@ OptionConflict optionConflict(const PictureSettings& settings, const ProgramSett
 inline constexpr std::uint64_t kPracticalCeiling = 60000;
 inline constexpr std::uint64_t kSmallModelCeiling = 30000;
 
+// The largest size target a front end takes (the most a program may take on
+// the calculator): far past any program, so that it bounds only the number.
+inline constexpr std::uint64_t kMaxSizeTarget = std::uint64_t{1} << 32;
+
 // The colour each code stands for when colours are matched: blank is the
 // paper (white), the others are the preview's colours. In Monochrome blue
 // is ink, taken as black.
 inline constexpr Rgb kPaper{255, 255, 255};
 
-// The whole screen (x 1..128, y 1..64) from a frame whose picture lies in
-// `content` (the rest is margin), after options.tone. Cells that show no pixel of the content
-// are blank; error diffusion stays within the cells that do.
+// The screen from a frame whose picture lies in `content` (the rest is
+// margin), after options.tone. Cells that show no pixel of the content are
+// blank; error diffusion stays within the cells that do.
 void renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
-                  ScreenGrid& grid);
+                  Screen& screen);
 
 // ---- The best screen within a size ---------------------------------------
 
 enum class FitOutcome {
     AsChosen,     // the screen the options choose; it may be larger than the size
     Searched,     // the screen the search found, within the size
-    NothingFits,  // not even a blank screen's program fits the size; grid is blank
+    NothingFits,  // not even a blank screen's program fits the size; the screen is blank
 };
 
 struct ScreenFit {
@@ -421,7 +442,7 @@ struct ScreenFit {
 // maxSize or, without one, within the size of Floyd-Steinberg's program.
 // Other screens are rendered as chosen. Deterministic.
 ScreenFit renderScreen(const Picture& picture, const PixelArea& content, const ScreenOptions& options,
-                       const ProgramSettings& program, std::optional<std::size_t> maxSize, ScreenGrid& grid);
+                       const ProgramSettings& program, std::optional<std::size_t> maxSize, Screen& screen);
 
 // Whether the window's decision list, with options.threshold, decides the
 // cells: not with error diffusion, which always diffuses to the nearest
