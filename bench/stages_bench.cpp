@@ -48,12 +48,12 @@ struct Converted {
 
 // Classification, the program and the preview, as the page's convert does.
 Converted convertFrame(const Picture& picture, const PixelArea& content) {
-    auto grid = std::make_unique<ScreenGrid>();
+    auto screen = std::make_unique<Screen>();
     const ProgramSettings program = catSettings();
-    renderScreen(picture, content, ScreenOptions{}, program, std::nullopt, *grid);
-    ProgramFile file = makeProgramFile(*grid, program, "PHOTO");
+    renderScreen(picture, content, ScreenOptions{}, program, std::nullopt, *screen);
+    ProgramFile file = makeProgramFile(*screen, program, "PHOTO");
     auto preview = std::make_unique<PreviewImage>();
-    renderPreview(*grid, *preview);
+    renderPreview(*screen, *preview);
     return {std::move(file.bytes)};
 }
 

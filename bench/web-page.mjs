@@ -177,7 +177,9 @@ line('tavorin-convert, the BMP (process included)', ms(figures.nativeBmp), '', t
 line('tavorin-convert, the 12 MP JPEG (process included)', ms(figures.nativeJpeg), '', true, jpeg);
 const ratioBmp = figures.bmp / figures.nativeBmp, ratioJpeg = figures.jpeg / figures.nativeJpeg;
 line('page / tavorin-convert, the BMP', `${ratioBmp.toFixed(2)}x`, '<= 2x', ratioBmp <= 2);
-line('page / tavorin-convert, the 12 MP JPEG', `${ratioJpeg.toFixed(2)}x`, '<= 2x', ratioJpeg <= 2);
+// Not the same work: the command line decodes the JPEG shrunk, the browser
+// whole. The 2x target is held below, on the same decoded pixels.
+line('page / tavorin-convert, the 12 MP JPEG (decoded whole / shrunk)', `${ratioJpeg.toFixed(2)}x`);
 
 // Where the time goes on the 12 MP JPEG: in the page's worker, and natively
 // on the same file and on the page's own decoded pixels.

@@ -53,7 +53,8 @@ function showLanguage() {
 function showHints() {
   for (const hint of document.querySelectorAll('.hint')) {
     const option = document.querySelector(`[aria-describedby="${hint.id}"]`).selectedOptions[0];
-    hint.textContent = option && option.dataset.hint ? text(option.dataset.hint) : '';
+    const told = option && option.dataset.hint ? text(option.dataset.hint) : '';
+    if (hint.textContent !== told) hint.textContent = told;  // else no new layout
   }
 }
 
