@@ -176,12 +176,16 @@ val bytesOf(const std::string& bytes) {
 // A picture in the frame, made once for each fit and resampling.
 class Frame {
 public:
-    Frame(unsigned long width, unsigned long height, const std::string& fit, const std::string& resample) {
+    // `layout` "bgrx": the rows come in the browser's own opaque layout
+    // (blue first, the fourth byte unused); otherwise RGBA.
+    Frame(unsigned long width, unsigned long height, const std::string& fit, const std::string& resample,
+          const std::string& layout) {
         val options = val::object();
         options.set("fit", fit);
         options.set("resample", resample);
         const PageOptions o = readOptions(options);
-        builder_ = std::make_unique<FrameBuilder>(width, height, o.settings.fit, o.resample);
+        const PixelLayout pixels = layout == "bgrx" ? PixelLayout::Bgrx : PixelLayout::Rgba;
+        builder_ = std::make_unique<FrameBuilder>(width, height, o.settings.fit, o.resample, pixels);
     }
     void addRows(std::uintptr_t rgba, unsigned long count) {
         builder_->addRows(reinterpret_cast<const std::uint8_t*>(rgba), count);
@@ -306,7 +310,7 @@ val albumNames(const val& fileNames, const std::string& name) {
 
 EMSCRIPTEN_BINDINGS(tavorin) {
     emscripten::class_<Frame>("Frame")
-        .constructor<unsigned long, unsigned long, std::string, std::string>()
+        .constructor<unsigned long, unsigned long, std::string, std::string, std::string>()
         .function("addRows", &Frame::addRows)
         .function("finish", &Frame::finish);
     emscripten::function("checkOptions", &checkOptions);

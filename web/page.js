@@ -43,8 +43,19 @@ function showLanguage() {
   $('language').lang = state.lang === 'fr' ? 'en' : 'fr';
   $('language').setAttribute('aria-label', text('languageLabel'));
   $('how-to-steps').innerHTML = text('howToSteps').map((step) => `<li>${step}</li>`).join('');
+  showHints();
   showMessage(state.message);
   showResult();
+}
+
+// A select's chosen option told in full on the line below it: the options
+// themselves stay short enough for a narrow column.
+function showHints() {
+  for (const hint of document.querySelectorAll('.hint')) {
+    const option = document.querySelector(`[aria-describedby="${hint.id}"]`).selectedOptions[0];
+    const told = option && option.dataset.hint ? text(option.dataset.hint) : '';
+    if (hint.textContent !== told) hint.textContent = told;  // else no new layout
+  }
 }
 
 function showMessage(message) {
@@ -205,7 +216,10 @@ async function openFiles(files) {
 // ---- Conversion and preview --------------------------------------------------
 
 function refresh() {
-  if (!state.pictures.length) return showResult();
+  if (!state.pictures.length) {
+    options();  // which controls act follows the choices before any picture too
+    return showResult();
+  }
   const seq = ++state.seq;
   showBusy();
   worker.postMessage({
@@ -340,6 +354,7 @@ for (const el of document.querySelectorAll('[data-option]')) {
       for (const key of ['dither', 'colours'])
         if ($(key).value === was[key]) $(key).value = now[key];
     }
+    showHints();
     refresh();
   });
 }

@@ -34,7 +34,7 @@ self.onmessage = ({ data }) => {
 async function handle(request) {
   const core = await corePromise;
   if (request.type === 'open') self.postMessage(await open(core, request));
-  else if (request.type === 'convert') self.postMessage(convert(core, request));
+  else if (request.type === 'convert') self.postMessage(await convert(core, request));
   else if (request.type === 'forget') forget(request.ids);
 }
 
@@ -89,25 +89,49 @@ function forget(ids) {
   }
 }
 
+// The picture's pixels as WebCodecs gives them, when the browser offers it
+// and the picture is opaque: the browser's own layout, copied straight into
+// the core's heap with no canvas in between. Null otherwise.
+function opaqueVideoFrame(bitmap) {
+  if (typeof VideoFrame !== 'function') return null;  // WebCodecs needs a secure context
+  try {
+    const video = new VideoFrame(bitmap, { timestamp: 0 });
+    if (video.format === 'BGRX' && video.codedWidth === bitmap.width && video.codedHeight === bitmap.height) return video;
+    video.close();
+  } catch (error) {
+    // No frame of this bitmap: the canvas reads it.
+  }
+  return null;
+}
+
 // The picture in the frame for this fit and resampling, made from its
 // pixels in strips so that a large photo needs no second full copy.
-function frameOf(core, picture, fit, resample) {
+async function frameOf(core, picture, fit, resample) {
   const key = `${fit}/${resample}`;
   let frame = picture.frames.get(key);
   if (frame) return frame;
   const { bitmap } = picture;
   const width = bitmap.width, height = bitmap.height;
   const strip = Math.max(1, Math.min(height, Math.floor((4 << 20) / (4 * width))));
-  const canvas = new OffscreenCanvas(width, strip);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const video = opaqueVideoFrame(bitmap);
+  let context = null;
+  if (!video) {
+    const canvas = new OffscreenCanvas(width, strip);
+    context = canvas.getContext('2d', { willReadFrequently: true });
+  }
   const at = core._malloc(4 * width * strip);
-  frame = new core.Frame(width, height, fit, resample);
+  frame = new core.Frame(width, height, fit, resample, video ? 'bgrx' : 'rgba');
   try {
     for (let y = 0; y < height; y += strip) {
       const rows = Math.min(strip, height - y);
-      context.clearRect(0, 0, width, strip);
-      context.drawImage(bitmap, 0, y, width, rows, 0, 0, width, rows);
-      core.HEAPU8.set(context.getImageData(0, 0, width, rows).data, at);
+      if (video) {
+        // Nothing else runs in this worker meanwhile, so the heap cannot grow.
+        await video.copyTo(core.HEAPU8.subarray(at, at + 4 * width * rows), { rect: { x: 0, y, width, height: rows } });
+      } else {
+        context.clearRect(0, 0, width, strip);
+        context.drawImage(bitmap, 0, y, width, rows, 0, 0, width, rows);
+        core.HEAPU8.set(context.getImageData(0, 0, width, rows).data, at);
+      }
       frame.addRows(at, rows);
     }
     frame.finish();
@@ -116,6 +140,7 @@ function frameOf(core, picture, fit, resample) {
     throw error;
   } finally {
     core._free(at);
+    if (video) video.close();
   }
   picture.frames.set(key, frame);
   return frame;
@@ -125,7 +150,7 @@ function frameOf(core, picture, fit, resample) {
 // preview, nothingFits} for the pictures `ids` with the page's options; the
 // preview is the selected picture's. An error in the options gives {error:
 // {word, pictures, first}}. In a CAT file the pictures are one album.
-function convert(core, { seq, ids, names, selected, options }) {
+async function convert(core, { seq, ids, names, selected, options }) {
   const album = options.format !== 'text' && ids.length > 1;
   const count = album ? ids.length : 1;
   const checked = core.checkOptions(options, count);
@@ -136,12 +161,12 @@ function convert(core, { seq, ids, names, selected, options }) {
   const programNames = core.albumNames(names, options.name || '');
   const programs = [];
   let preview = null, nothingFits = false;
-  ids.forEach((id, i) => {
-    const frame = frameOf(core, pictures.get(id), checked.fit, checked.resample);
+  for (const [i, id] of ids.entries()) {
+    const frame = await frameOf(core, pictures.get(id), checked.fit, checked.resample);
     const result = core.convert(frame, options, programNames[i], album ? i : 0, count);
     if (id === selected) preview = result.preview;
     nothingFits = nothingFits || result.nothingFits;
     programs.push({ name: programNames[i], bytes: result.bytes, statements: result.statements, storedSize: result.storedSize });
-  });
+  }
   return { type: 'converted', seq, programs, preview, nothingFits };
 }

@@ -13,8 +13,8 @@ namespace {
 using Rgba = std::vector<std::uint8_t>;
 
 Picture frameOf(unsigned long w, unsigned long h, const Rgba& pixels, Fit fit, Resample resample,
-                PixelArea* content = nullptr) {
-    FrameBuilder builder(w, h, fit, resample);
+                PixelArea* content = nullptr, PixelLayout layout = PixelLayout::Rgba) {
+    FrameBuilder builder(w, h, fit, resample, layout);
     builder.addRows(pixels.data(), h);
     Picture picture;
     const PixelArea area = builder.finish(picture);
@@ -78,6 +78,35 @@ TEST(FrameBuilder, ContainLeavesWhiteMarginsCoverCropsTheMiddle) {
     EXPECT_EQ(content, kWholePicture);
     EXPECT_EQ(covered[0].r, 0);
     EXPECT_EQ(covered[kPictureWidth * 62 + 126].r, 0);
+}
+
+// The browser's opaque layout (blue first, the fourth byte anything) gives
+// the frame of the same picture in RGBA; and a run of pixels mixing opaque
+// and transparent ones sums to what each pixel composed onto white gives.
+TEST(FrameBuilder, BgrxIsTheSamePictureOpaqueAndMixedAlphaSumsPixelByPixel) {
+    const unsigned long w = 1000, h = 130;
+    Rgba rgba, bgrx, opaque;
+    for (unsigned long i = 0; i < w * h; ++i) {
+        const auto r = static_cast<std::uint8_t>(i * 7), g = static_cast<std::uint8_t>(i * 13 + 5),
+                   b = static_cast<std::uint8_t>(i / 3), a = static_cast<std::uint8_t>(i % 5 ? 255 : i * 31);
+        rgba.insert(rgba.end(), {r, g, b, a});
+        opaque.insert(opaque.end(), {r, g, b, 255});
+        bgrx.insert(bgrx.end(), {b, g, r, a});
+    }
+    for (const Fit fit : {Fit::Stretch, Fit::Contain, Fit::Cover})
+        for (const Resample resample : {Resample::Box, Resample::Nearest}) {
+            EXPECT_EQ(frameOf(w, h, bgrx, fit, resample, nullptr, PixelLayout::Bgrx),
+                      frameOf(w, h, opaque, fit, resample));
+            // Each transparent pixel composed alone, then the picture opaque.
+            Rgba composed = rgba;
+            for (std::size_t i = 0; i < composed.size(); i += 4) {
+                const unsigned a = composed[i + 3];
+                for (std::size_t k = 0; k < 3; ++k)
+                    composed[i + k] = static_cast<std::uint8_t>((composed[i + k] * a + 255u * (255u - a) + 127u) / 255u);
+                composed[i + 3] = 255;
+            }
+            EXPECT_EQ(frameOf(w, h, rgba, fit, resample), frameOf(w, h, composed, fit, resample));
+        }
 }
 
 }  // namespace

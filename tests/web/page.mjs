@@ -190,6 +190,10 @@ const ok = await withBrowser(async (context) => {
       await page.page.selectOption('#preset', 'photo');
       await page.idle();
       const mono = await shown();
+      // The option's text stays short; what it does is told on the line below.
+      const hint = () => page.page.evaluate(() => [$('preset').selectedOptions[0].textContent, $('preset-hint').textContent]);
+      const [label, told] = await hint();
+      check(label === 'Photo' && told.startsWith('Remplir'), `the preset reads ${label} / ${told}`);
       check(JSON.stringify(mono) === JSON.stringify({ fit: 'cover', placement: 'screen', dither: 'floyd-steinberg',
         colours: 'rules', tone: true, optimise: true }), `Photo shows ${JSON.stringify(mono)}`);
       await page.page.check('input[name=mode][value=colour]');

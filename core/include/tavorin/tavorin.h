@@ -225,14 +225,21 @@ enum class Resample {
     Nearest,  // each frame pixel the one source pixel nearest its centre
 };
 
-// A decoded picture into the frame by its FitPlan: straight (not
-// premultiplied) RGBA rows, 8 bits a channel, top row first, each composed
-// onto white and then resampled, all in whole numbers. Rows are taken one
-// at a time, so a large picture needs no second copy. A picture of the
-// frame's size comes out pixel for pixel.
+// How the four bytes of a decoded pixel are laid out.
+enum class PixelLayout {
+    Rgba,  // red, green, blue, straight alpha
+    Bgrx,  // blue, green, red, then a byte that does not count: opaque
+};
+
+// A decoded picture into the frame by its FitPlan: rows of four bytes a
+// pixel as `layout` says (alpha straight, not premultiplied), top row
+// first, each pixel composed onto white and then resampled, all in whole
+// numbers. Rows are taken one at a time, so a large picture needs no second
+// copy. A picture of the frame's size comes out pixel for pixel.
 class FrameBuilder {
 public:
-    FrameBuilder(unsigned long width, unsigned long height, Fit fit, Resample resample);
+    FrameBuilder(unsigned long width, unsigned long height, Fit fit, Resample resample,
+                 PixelLayout layout = PixelLayout::Rgba);
 
     void addRow(const std::uint8_t* rgba);  // 4 * width bytes
     void addRows(const std::uint8_t* rgba, unsigned long count);
@@ -249,11 +256,20 @@ public:
 
 private:
     unsigned long width_, height_, nextRow_ = 0;
+    PixelLayout layout_;
     FitPlan plan_;
-    std::vector<Share> columns_, rows_;
+    // Source pixels next to each other with the same share in one frame
+    // pixel: columns are taken a run at a time.
+    struct Run {
+        int source, count, frame;
+        std::uint32_t weight;
+    };
+    std::vector<Run> columns_;
+    std::vector<Share> rows_;
     std::size_t nextShare_ = 0;
     std::uint64_t area_;
-    std::vector<std::uint64_t> sums_, rowSums_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> rowSums_;
 };
 
 // ---- Placing the frame on the screen -------------------------------------
