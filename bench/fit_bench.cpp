@@ -80,19 +80,72 @@ bool nearTwoTone(const Picture& picture) {
     return middle < static_cast<int>(picture.size()) / 3;
 }
 
-// A bound under every screen's error: a blurred screen's lightness lies
-// between its darkest and lightest colour's, so a blurred target beyond them
-// is at least that far off (Oklab's lightness alone, in Colour).
+// A bound under every screen's error. The blur's weights are positive and
+// sum to one, so each blurred screen value is a mix of the cells' colours: it
+// lies in their hull (an interval of lightness in Monochrome, a tetrahedron
+// in Oklab in Colour). A blurred target outside the hull is at least its
+// distance from the hull off.
+double hullDistanceSquared(const LightValue& t, const std::vector<LightValue>& corners, int channels) {
+    double best = INFINITY;
+    const int n = static_cast<int>(corners.size());
+    // The nearest point lies inside some face of the hull: try each set of
+    // corners, project onto its affine span, and keep the projections whose
+    // mix has no negative share.
+    for (int set = 1; set < (1 << n); ++set) {
+        std::vector<int> in;
+        for (int i = 0; i < n; ++i)
+            if (set >> i & 1) in.push_back(i);
+        const int m = static_cast<int>(in.size()) - 1;  // directions from the first corner
+        if (m > channels) continue;
+        const LightValue& o = corners[in[0]];
+        auto dir = [&](int a, int c) { return static_cast<double>(corners[in[a + 1]][c]) - o[c]; };
+        double g[3][4] = {};  // the normal equations, augmented
+        for (int a = 0; a < m; ++a) {
+            for (int b = 0; b < m; ++b)
+                for (int c = 0; c < channels; ++c) g[a][b] += dir(a, c) * dir(b, c);
+            for (int c = 0; c < channels; ++c) g[a][m] += dir(a, c) * (static_cast<double>(t[c]) - o[c]);
+        }
+        bool singular = false;
+        for (int a = 0; a < m && !singular; ++a) {
+            int pivot = a;
+            for (int r = a + 1; r < m; ++r)
+                if (std::fabs(g[r][a]) > std::fabs(g[pivot][a])) pivot = r;
+            singular = std::fabs(g[pivot][a]) < 1e-12;
+            if (singular) break;
+            for (int c = 0; c <= m; ++c) std::swap(g[a][c], g[pivot][c]);
+            for (int r = 0; r < m; ++r)
+                if (r != a) {
+                    const double f = g[r][a] / g[a][a];
+                    for (int c = a; c <= m; ++c) g[r][c] -= f * g[a][c];
+                }
+        }
+        if (singular) continue;
+        double share[3] = {}, first = 1;
+        bool inside = true;
+        for (int a = 0; a < m; ++a) {
+            share[a] = g[a][m] / g[a][a];
+            first -= share[a];
+            inside = inside && share[a] >= -1e-9;
+        }
+        if (!inside || first < -1e-9) continue;
+        double d2 = 0;
+        for (int c = 0; c < channels; ++c) {
+            double p = o[c];
+            for (int a = 0; a < m; ++a) p += share[a] * dir(a, c);
+            d2 += (t[c] - p) * (t[c] - p);
+        }
+        best = std::min(best, d2);
+    }
+    return best;
+}
+
 double errorFloor(const ErrorModel& model, const LightMap& target) {
     const LightMap blurred = model.blurredDifference(target, LightMap(kMapCells, LightValue{0, 0, 0}));
-    float low = 1, high = 0;
-    for (ColourCode c = kBlank; c < (model.channels() == 3 ? 4 : 2); ++c) {
-        low = std::min(low, model.cellValue(c)[0]);
-        high = std::max(high, model.cellValue(c)[0]);
-    }
-    LightMap beyond(kMapCells, LightValue{0, 0, 0});
-    for (std::size_t i = 0; i < kMapCells; ++i) beyond[i][0] = std::max({0.0f, low - blurred[i][0], blurred[i][0] - high});
-    return model.errorFromSum(model.sumOfSquares(beyond));
+    std::vector<LightValue> corners;
+    for (ColourCode c = kBlank; c < (model.channels() == 3 ? 4 : 2); ++c) corners.push_back(model.cellValue(c));
+    double sum = 0;
+    for (const LightValue& t : blurred) sum += hullDistanceSquared(t, corners, model.channels());
+    return model.errorFromSum(sum);
 }
 
 // Each search's processor time, with what it searched.
@@ -129,12 +182,6 @@ std::vector<Rgb> previewPixels(const Screen& screen) {
     auto preview = std::make_unique<PreviewImage>();
     renderPreview(screen, *preview);
     return {preview->begin(), preview->end()};
-}
-
-void writePng(const fs::path& path, int width, int height, const std::vector<Rgb>& pixels) {
-    Magick::Image image(width, height, "RGB", Magick::CharPixel, pixels.data());
-    image.depth(8);
-    image.write("PNG:" + path.string());
 }
 
 // Rows of equal tiles, each with a caption under it.
@@ -306,7 +353,7 @@ int main(int argc, char** argv) {
             searching = name + " " + modeName;
             // The ratios below which no screen reaches are printed as bounds.
             const double floor = errorFloor(model, target);
-            std::printf("\n%s, %s%s: no screen's error is below %.4f (tones lighter or darker than its colours)\n",
+            std::printf("\n%s, %s%s: no screen's error is below %.4f (tones outside the mixes of its colours)\n",
                         name.c_str(), modeName, twoTone ? " (near two-tone)" : "", floor);
 
             // The fixed option sets, each plain and optimised.
@@ -368,10 +415,15 @@ int main(int argc, char** argv) {
                 }
                 break;
             }
+            // The curve's estimate, between two of its sizes, is only a
+            // guide; the target is judged by a search at 0.6 of the bytes.
             const double fsRatio = fsBytes > 0 ? fsBytes / static_cast<double>(fsOpt.bytes) : INFINITY;
-            std::printf("  at Floyd-Steinberg's error %.4f (%zu bytes): about %.0f bytes = %.3f of its bytes (target 0.6)%s\n",
-                        fsOpt.error, fsOpt.bytes, fsBytes, fsRatio,
-                        verdict(fsRatio <= 0.6, name + " " + modeName + " at Floyd-Steinberg's error"));
+            const std::size_t fsBudget = fsOpt.bytes * 6 / 10;
+            const Searched atFsShare = search(*picture, withSearch(nearest), plain(true), fsBudget);
+            std::printf("  at Floyd-Steinberg's error %.4f (%zu bytes): the curve reaches it at about %.0f bytes = %.3f of its bytes; "
+                        "at 0.6 of them (%zu) the search's error is %.4f (target: at most Floyd-Steinberg's)%s\n",
+                        fsOpt.error, fsOpt.bytes, fsBytes, fsRatio, fsBudget, atFsShare.point.error,
+                        verdict(atFsShare.point.error <= fsOpt.error, name + " " + modeName + " at Floyd-Steinberg's error"));
 
             // --dither search, the plain program.
             const Searched dithered = search(*picture, withSearch(nearest), plain(false), std::nullopt);
