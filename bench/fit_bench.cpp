@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
         return ok ? "" : "  MISSED";
     };
     std::vector<Curve> curves[2];
-    Sheet sheets[2] = {Sheet(7, kPreviewWidth, kPreviewHeight), Sheet(7, kPreviewWidth, kPreviewHeight)};
+    Sheet sheets[2] = {Sheet(8, kPreviewWidth, kPreviewHeight), Sheet(8, kPreviewWidth, kPreviewHeight)};
 
     for (const std::string& path : photos) {
         auto picture = std::make_unique<Picture>();
@@ -457,6 +457,7 @@ int main(int argc, char** argv) {
                 sheet.add(atkinsonPixels, kPreviewWidth, kPreviewHeight, "Atkinson " + std::to_string(atkinsonOpt.bytes));
                 sheet.add(previewPixels(*dithered.screen), kPreviewWidth, kPreviewHeight, "search " + std::to_string(dithered.point.bytes));
                 sheet.add(previewPixels(*atAtkinson.screen), kPreviewWidth, kPreviewHeight, "search " + std::to_string(atAtkinson.point.bytes));
+                sheet.add(previewPixels(*atFsShare.screen), kPreviewWidth, kPreviewHeight, "search " + std::to_string(atFsShare.point.bytes));
                 sheet.add(sizedPixels[0], kPreviewWidth, kPreviewHeight, "search 8000");
                 sheet.add(sizedPixels[1], kPreviewWidth, kPreviewHeight, "search 4000");
             }

@@ -42,9 +42,14 @@ constexpr int kMaxLine = kScreenColumns;
 // kTexture (chosen by looking at the benchmark's sheets: at 4,000 and 8,000
 // bytes in Colour it turns most stripes into areas). Where a size allows
 // dithering, the term only costs error, so its weight fades from kTexture
-// at three quarters of a byte a cell to nothing at a byte and a half.
+// at three quarters of a byte a cell to nothing at 1.2 bytes: even a tenth
+// of it costs a page of text at 1.25 bytes a cell a third more error, while
+// the photos look much the same there either way. Monochrome goes without:
+// its one ink on blank makes grey of lines as well as of dots, and the
+// benchmark's photos at 4,000 and 8,000 bytes look as good without the term
+// at half the error or less.
 constexpr double kTexture = 1.0;
-constexpr double kTextureFullBytes = 0.75, kTextureNoBytes = 1.5;
+constexpr double kTextureFullBytes = 0.75, kTextureNoBytes = 1.2;
 
 std::size_t numberBytes(int n) {
     TokenLine line;
@@ -692,7 +697,8 @@ private:
 
 }  // namespace
 
-double textureWeight(std::size_t budget, const CellArea& cells) {
+double textureWeight(DisplayMode mode, std::size_t budget, const CellArea& cells) {
+    if (mode == DisplayMode::Monochrome) return 0;
     const double count = std::max(1, (cells.x2 - cells.x1 + 1) * (cells.y2 - cells.y1 + 1));
     const double perCell = static_cast<double>(budget) / count;
     return kTexture * std::clamp((kTextureNoBytes - perCell) / (kTextureNoBytes - kTextureFullBytes), 0.0, 1.0);
@@ -713,7 +719,7 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
     constexpr int kRounds = 1, kDescents = 8, kFills = 6;
     constexpr double kFillStep = 0.7;
     constexpr std::size_t kCloseEnough = 100;  // within 1 % of the budget
-    const double texture = textureWeight(budget, cells);
+    const double texture = textureWeight(model.mode(), budget, cells);
     const auto tables = std::make_unique<Tables>(model, settings.setup);
     auto squaresOf = [&](const ScreenGrid& g) {
         return model.sumOfSquares(model.blurredDifference(target, model.screenMap(g)));

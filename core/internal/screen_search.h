@@ -11,7 +11,7 @@
 // best), so every line step is exact over two choices a cell. The bytes a line costs are those of the program as it
 // is written: the row statements of the plain program, or, with the
 // optimiser, the runs along the line that the current cover does not
-// already draw across it. At small sizes a texture term keeps the screen
+// already draw across it. At small sizes in Colour a texture term keeps the screen
 // from turning into long lines.
 #pragma once
 
@@ -29,8 +29,9 @@ namespace tavorin {
 std::size_t programSize(const ScreenGrid& grid, const ProgramSettings& settings);
 
 // The weight of the texture term (the errors of blurs along rows alone and
-// along columns alone, which lines of one colour do not pass) for a size.
-double textureWeight(std::size_t budget, const CellArea& cells);
+// along columns alone, which lines of one colour do not pass) for a size;
+// none in Monochrome.
+double textureWeight(DisplayMode mode, std::size_t budget, const CellArea& cells);
 
 // One descent at lambda (in squared error per byte), the texture term
 // weighted by `texture`: `rounds` times every row, then every column,
