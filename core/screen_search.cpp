@@ -192,10 +192,12 @@ struct ChangeLog {
 
 class Descent {
 public:
+    // In Colour, each cell is offered the `rank`-th best of its other
+    // colours (0: the best one on its own).
     Descent(const ErrorModel& model, const Tables& tables, const LightMap& target, const CellArea& cells,
-            const ProgramSettings& settings, double lambda, double texture, ScreenGrid& grid)
+            const ProgramSettings& settings, double lambda, double texture, int rank, ScreenGrid& grid)
         : model_(model), tables_(tables), cells_(cells), settings_(settings), lambda_(lambda), textureWeight_(texture),
-          grid_(grid), channels_(model.channels()),
+          rank_(rank), grid_(grid), channels_(model.channels()),
           colours_(model.mode() == DisplayMode::Colour ? 4 : 2),
           difference_(model.blurredDifference(target, model.screenMap(grid))) {
         const LightMap screen = model.screenMap(grid);
@@ -353,21 +355,26 @@ private:
         const Around alongLine = texture ? textureAround(line.row, x, y) : Around{};
         const Around& alongRow = line.row ? alongLine : across;
         const Around& alongColumn = line.row ? across : alongLine;
-        ColourCode best = kBlank;
-        double bestCost = kInfinite;
+        // The three others, cheapest first (the lower code first among equals).
+        std::array<double, 3> cost{};
+        std::array<ColourCode, 3> other{};
+        int count = 0;
         for (ColourCode c = kBlank; c < colours_; ++c) {
             if (c == current) continue;
             const LightValue d = delta(current, c);
-            const double cost =
+            const double own =
                 blur.change(d, channels_) +
                 (texture ? textureWeight_ * (alongRow.change(d, channels_) + alongColumn.change(d, channels_)) : 0) +
                 (c != kBlank ? lambda_ * kInkBytes : 0);
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = c;
+            int at = count++;
+            for (; at > 0 && own < cost[at - 1]; --at) {
+                cost[at] = cost[at - 1];
+                other[at] = other[at - 1];
             }
+            cost[at] = own;
+            other[at] = c;
         }
-        return best;
+        return other[std::min(rank_, count - 1)];
     }
 
     // Bytes of the runs across the line (rows, for a column) that change when
@@ -664,6 +671,7 @@ private:
     ProgramSettings settings_;
     double lambda_;
     double textureWeight_;
+    int rank_;
     ScreenGrid& grid_;
     int channels_;
     int colours_;
@@ -693,7 +701,7 @@ double textureWeight(std::size_t budget, const CellArea& cells) {
 double descend(const ErrorModel& model, const LightMap& target, const CellArea& cells,
                const ProgramSettings& settings, double lambda, double texture, int rounds, ScreenGrid& grid) {
     const auto tables = std::make_unique<Tables>(model, settings.setup);
-    Descent descent(model, *tables, target, cells, settings, lambda, texture, grid);
+    Descent descent(model, *tables, target, cells, settings, lambda, texture, 0, grid);
     descent.run(rounds);
     return descent.sumOfSquares();
 }
@@ -752,7 +760,7 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
             }
         if (lastMeasured.squares + lambda * static_cast<double>(lastMeasured.size) < fromCost) from = last.get();
         *trial = *from;
-        Descent descent(model, *tables, target, cells, settings, lambda, texture, *trial);
+        Descent descent(model, *tables, target, cells, settings, lambda, texture, 0, *trial);
         descent.run(kRounds);
         const double squares = descent.sumOfSquares();
         const std::size_t size = programSize(*trial, settings);
@@ -805,11 +813,12 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
         // error by at least lambda a byte it adds); while all of them fit
         // and the budget is not reached, again at a smaller lambda. Only a
         // size that fits is kept, so the program never exceeds the budget.
-        double fill = over * kFillStep;
-        for (int f = 0; f < kFills && over > 0; ++f, fill *= kFillStep) {
+        // One descent from the best screen, kept for as many of its first
+        // lines as fit; whether all of them did.
+        auto spend = [&](double at, int rank) {
             ChangeLog log;
             *trial = *best;
-            Descent(model, *tables, target, cells, settings, fill, texture, *trial).runLogged(log);
+            Descent(model, *tables, target, cells, settings, at, texture, rank, *trial).runLogged(log);
             ++descents;
             auto keepLines = [&](std::size_t lines) {
                 *trial = *best;
@@ -844,8 +853,18 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
                 bestSize = fitsSize;
                 *best = *trial;
             }
-            if (fits < log.lineEnds.size() || bestSize >= budget - budget / kCloseEnough) break;
+            return fits == log.lineEnds.size();
+        };
+        double fill = over * kFillStep;
+        for (int f = 0; f < kFills && over > 0; ++f, fill *= kFillStep) {
+            if (!spend(fill, 0) || bestSize >= budget - budget / kCloseEnough) break;
         }
+        // In Colour every descent so far offered each cell the other colour
+        // that is best on its own, and stopped where no line could gain by
+        // it; the cells a grey of three colours needs can be stuck there. A
+        // last descent at the bisection's balance offers each the second
+        // best. It is kept only where it lowers the error within the budget.
+        if (model.mode() == DisplayMode::Colour && fitting > 0) spend(fitting, 1);
     }
     grid = *best;
     return {bestSize, model.error(target, grid), descents};
