@@ -5,15 +5,33 @@
 // read through a canvas, and by WebCodecs where the browser offers it (the
 // page takes that way for an opaque picture), and the core's frame on pixels
 // already in its heap, which is the work the native bench_stages times on
-// the same pixels.
+// the same pixels. The pixels go into the frame by the worker's own frameOf,
+// told the time of each stage through its hook.
 //   in:  {file, runs}
 //   out: {stages: {name: [ms, ...]}, bytes (the CAT file), rgba, width, height}
 const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
 
+// The worker's frameOf on a picture of its own (so that nothing is cached),
+// its stages summed over the strips; `byCanvas` reads the pixels through a
+// canvas even where the page would take WebCodecs.
+async function timedFrame(core, bitmap, byCanvas) {
+  const sums = {};
+  const pageWay = opaqueVideoFrame;
+  if (byCanvas) opaqueVideoFrame = () => null;
+  try {
+    const frame = await frameOf(core, { bitmap, frames: new Map() }, 'stretch', 'box',
+      (stage, ms) => { sums[stage] = (sums[stage] || 0) + ms; });
+    return { frame, sums };
+  } finally {
+    opaqueVideoFrame = pageWay;
+  }
+}
+
 self.onmessage = async ({ data: { file, runs } }) => {
   const core = await corePromise;
   const stages = {};
-  const time = (name, start) => (stages[name] ||= []).push(performance.now() - start);
+  const record = (name, ms) => (stages[name] ||= []).push(ms);
+  const time = (name, start) => record(name, performance.now() - start);
   const options = { format: 'cat' };
   let bytes, rgba, width, height;
   for (let run = 0; run < runs; run++) {
@@ -24,63 +42,22 @@ self.onmessage = async ({ data: { file, runs } }) => {
     time('decode', start);
     width = bitmap.width; height = bitmap.height;
 
-    // The worker's frameOf, its parts timed apart.
-    const strip = Math.max(1, Math.min(height, Math.floor((4 << 20) / (4 * width))));
-    const canvas = new OffscreenCanvas(width, strip);
-    const context = canvas.getContext('2d', { willReadFrequently: true });
-    const at = core._malloc(4 * width * strip);
-    const frame = new core.Frame(width, height, 'stretch', 'box', 'rgba');
-    let read = 0, copy = 0, resample = 0;
-    for (let y = 0; y < height; y += strip) {
-      const rows = Math.min(strip, height - y);
-      let t = performance.now();
-      context.clearRect(0, 0, width, strip);
-      context.drawImage(bitmap, 0, y, width, rows, 0, 0, width, rows);
-      const pixels = context.getImageData(0, 0, width, rows).data;
-      read += performance.now() - t;
-      t = performance.now();
-      core.HEAPU8.set(pixels, at);
-      copy += performance.now() - t;
-      t = performance.now();
-      frame.addRows(at, rows);
-      resample += performance.now() - t;
-    }
-    start = performance.now();
-    frame.finish();
-    resample += performance.now() - start;
-    core._free(at);
-    (stages['canvas: read pixels (drawImage, getImageData)'] ||= []).push(read);
-    (stages['canvas: copy into the heap'] ||= []).push(copy);
-    (stages['canvas: frame (in strips)'] ||= []).push(resample);
-
-    // The same by WebCodecs, straight into the heap, when the page takes it.
-    const video = opaqueVideoFrame(bitmap);
-    if (video) {
-      const into = core._malloc(4 * width * strip);
-      const byVideo = new core.Frame(width, height, 'stretch', 'box', 'bgrx');
-      let copied = 0;
-      resample = 0;
-      for (let y = 0; y < height; y += strip) {
-        const rows = Math.min(strip, height - y);
-        let t = performance.now();
-        await video.copyTo(core.HEAPU8.subarray(into, into + 4 * width * rows), { rect: { x: 0, y, width, height: rows } });
-        copied += performance.now() - t;
-        t = performance.now();
-        byVideo.addRows(into, rows);
-        resample += performance.now() - t;
-      }
-      start = performance.now();
-      byVideo.finish();
-      resample += performance.now() - start;
-      core._free(into);
-      video.close();
-      (stages['WebCodecs: copy into the heap'] ||= []).push(copied);
-      (stages['WebCodecs: frame (in strips)'] ||= []).push(resample);
-      const other = core.convert(byVideo, options, 'PHOTO', 0, 1).bytes;
-      byVideo.delete();
+    // The worker's frameOf, its stages timed apart: by a canvas, then by
+    // WebCodecs when the page takes it (no canvas read is told).
+    const canvas = await timedFrame(core, bitmap, true);
+    const frame = canvas.frame;
+    record('canvas: read pixels (drawImage, getImageData)', canvas.sums.read);
+    record('canvas: copy into the heap', canvas.sums.copy);
+    record('canvas: frame (in strips)', canvas.sums.frame);
+    const video = await timedFrame(core, bitmap, false);
+    if (!video.sums.read) {
+      record('WebCodecs: copy into the heap', video.sums.copy);
+      record('WebCodecs: frame (in strips)', video.sums.frame);
+      const other = core.convert(video.frame, options, 'PHOTO', 0, 1).bytes;
       if (!same(other, core.convert(frame, options, 'PHOTO', 0, 1).bytes))
         throw new Error('the frames by canvas and by WebCodecs give different programs');
     }
+    video.frame.delete();
 
     start = performance.now();
     const result = core.convert(frame, options, 'PHOTO', 0, 1);

@@ -105,8 +105,11 @@ function opaqueVideoFrame(bitmap) {
 }
 
 // The picture in the frame for this fit and resampling, made from its
-// pixels in strips so that a large photo needs no second full copy.
-async function frameOf(core, picture, fit, resample) {
+// pixels in strips so that a large photo needs no second full copy. When
+// `time` is given, time(stage, ms) is told each strip's stages as they end:
+// 'read' (the canvas's pixels), 'copy' (into the heap) and 'frame' (the
+// core's work, its finish included).
+async function frameOf(core, picture, fit, resample, time) {
   const key = `${fit}/${resample}`;
   let frame = picture.frames.get(key);
   if (frame) return frame;
@@ -121,6 +124,8 @@ async function frameOf(core, picture, fit, resample) {
   }
   const at = core._malloc(4 * width * strip);
   frame = new core.Frame(width, height, fit, resample, video ? 'bgrx' : 'rgba');
+  let last = time && performance.now();
+  const lap = time ? (stage) => { const now = performance.now(); time(stage, now - last); last = now; } : () => {};
   try {
     for (let y = 0; y < height; y += strip) {
       const rows = Math.min(strip, height - y);
@@ -130,11 +135,16 @@ async function frameOf(core, picture, fit, resample) {
       } else {
         context.clearRect(0, 0, width, strip);
         context.drawImage(bitmap, 0, y, width, rows, 0, 0, width, rows);
-        core.HEAPU8.set(context.getImageData(0, 0, width, rows).data, at);
+        const pixels = context.getImageData(0, 0, width, rows).data;
+        lap('read');
+        core.HEAPU8.set(pixels, at);
       }
+      lap('copy');
       frame.addRows(at, rows);
+      lap('frame');
     }
     frame.finish();
+    lap('frame');
   } catch (error) {
     frame.delete();
     throw error;

@@ -179,6 +179,22 @@ const ok = await withBrowser(async (context) => {
       check(JSON.stringify(await listed()) === '["rgb24.bmp","sample.bmp"]', `two pictures listed as ${await listed()}`);
     }],
 
+    ['the previews show at 2x and 4x, never shrunk, and the 4x whole where the window has room', async () => {
+      const page = await PageDriver.open(context, url);
+      await page.choose([sample]);
+      for (const width of [380, 1280]) {
+        await page.page.setViewportSize({ width, height: 800 });
+        const shown = await page.page.evaluate(() => ({
+          sizes: ['preview2', 'preview4'].map((id) => `${$(id).clientWidth}x${$(id).clientHeight}`).join(' '),
+          inView: $('preview4').parentElement.clientWidth >= $('preview4').offsetWidth,
+          sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+        }));
+        check(shown.sizes === '256x128 512x256', `at ${width} px the previews are ${shown.sizes} CSS pixels`);
+        check(!shown.sideways, `at ${width} px the page scrolls sideways`);
+        if (width === 1280) check(shown.inView, 'at 1280 px the 4x preview is cut');
+      }
+    }],
+
     ['the photo preset sets its controls, which follow the mode and can be changed', async () => {
       const page = await PageDriver.open(context, url);
       const photo = join(args.source, 'bench/photos/chelsea.jpg');
