@@ -43,8 +43,8 @@ constexpr int kMaxLine = kScreenColumns;
 // bytes in Colour it turns most stripes into areas). Where a size allows
 // dithering, the term only costs error, so its weight fades from kTexture
 // at three quarters of a byte a cell to nothing at 1.2 bytes: even a tenth
-// of it costs a page of text at 1.25 bytes a cell a third more error, while
-// the photos look much the same there either way. Monochrome goes without:
+// of it leaves a page of text at 1.25 bytes a cell with two fifths more
+// error, while the photos look much the same there either way. Monochrome goes without:
 // its one ink on blank makes grey of lines as well as of dots, and the
 // benchmark's photos at 4,000 and 8,000 bytes look as good without the term
 // at half the error or less.

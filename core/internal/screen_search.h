@@ -6,13 +6,14 @@
 // A descent re-chooses every row, then every column, each exactly by dynamic
 // programming over its cells: the blur couples cells up to 2 * kBlurReach
 // apart, so the state of a line's programming is the choice of its last
-// 2 * kBlurReach cells. In Colour each cell chooses between its colour and one other (the one
-// that lowers the error most on its own, and in a last descent the second
-// best), so every line step is exact over two choices a cell. The bytes a line costs are those of the program as it
-// is written: the row statements of the plain program, or, with the
-// optimiser, the runs along the line that the current cover does not
-// already draw across it. At small sizes in Colour a texture term keeps the screen
-// from turning into long lines.
+// 2 * kBlurReach cells. In Colour each cell chooses between its colour and
+// one other (the one that lowers the error most on its own, and in a last
+// descent the second best), so every line step is exact over two choices a
+// cell. The bytes a line costs are those of the program as it is written:
+// the row statements of the plain program, or, with the optimiser, the runs
+// along the line that the current cover does not already draw across it. At
+// small sizes in Colour a texture term keeps the screen from turning into
+// long lines.
 #pragma once
 
 #include <cstddef>
