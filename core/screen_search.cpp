@@ -44,10 +44,10 @@ constexpr int kMaxLine = kScreenColumns;
 // dithering, the term only costs error, so its weight fades from kTexture
 // at three quarters of a byte a cell to nothing at 1.2 bytes: even a tenth
 // of it leaves a page of text at 1.25 bytes a cell with two fifths more
-// error, while the photos look much the same there either way. Monochrome goes without:
-// its one ink on blank makes grey of lines as well as of dots, and the
-// benchmark's photos at 4,000 and 8,000 bytes look as good without the term
-// at half the error or less.
+// error, while the photos look much the same there either way. Monochrome
+// goes without: its one ink on blank makes grey of lines as well as of
+// dots, and the benchmark's photos at 4,000 and 8,000 bytes look as good
+// without the term at half the error or less.
 constexpr double kTexture = 1.0;
 constexpr double kTextureFullBytes = 0.75, kTextureNoBytes = 1.2;
 
@@ -202,9 +202,12 @@ public:
     Descent(const ErrorModel& model, const Tables& tables, const LightMap& target, const CellArea& cells,
             const ProgramSettings& settings, double lambda, double texture, int rank, ScreenGrid& grid)
         : model_(model), tables_(tables), cells_(cells), settings_(settings), lambda_(lambda), textureWeight_(texture),
-          rank_(rank), grid_(grid), channels_(model.channels()),
+          textured_(texture != 0), rank_(rank), grid_(grid), channels_(model.channels()),
           colours_(model.mode() == DisplayMode::Colour ? 4 : 2),
           difference_(model.blurredDifference(target, model.screenMap(grid))) {
+        // Without the texture term (in Monochrome, and at larger sizes) its
+        // blurs are neither kept nor read.
+        if (!textured_) return;
         const LightMap screen = model.screenMap(grid);
         LightMap raw(kMapCells);
         for (std::size_t i = 0; i < kMapCells; ++i)
@@ -350,14 +353,11 @@ private:
     // The other code a cell may take in this line step; `across`: the
     // texture term's blur across the line, seen from the cell.
     ColourCode alternative(const Line& line, int x, int y, ColourCode current, const Around& blur, Around& across) const {
-        // Without the texture term (at larger sizes) its blurs are not
-        // needed: they would only add zeros.
-        const bool texture = textureWeight_ != 0;
-        across = texture ? textureAround(!line.row, x, y) : Around{};
+        across = textured_ ? textureAround(!line.row, x, y) : Around{};
         if (colours_ == 2) return current == kBlank ? kBlue : kBlank;
         // Each ink cell costs bytes; lean a little towards blank for it.
         constexpr double kInkBytes = 4;
-        const Around alongLine = texture ? textureAround(line.row, x, y) : Around{};
+        const Around alongLine = textured_ ? textureAround(line.row, x, y) : Around{};
         const Around& alongRow = line.row ? alongLine : across;
         const Around& alongColumn = line.row ? across : alongLine;
         // The three others, cheapest first (the lower code first among equals).
@@ -369,7 +369,7 @@ private:
             const LightValue d = delta(current, c);
             const double own =
                 blur.change(d, channels_) +
-                (texture ? textureWeight_ * (alongRow.change(d, channels_) + alongColumn.change(d, channels_)) : 0) +
+                (textured_ ? textureWeight_ * (alongRow.change(d, channels_) + alongColumn.change(d, channels_)) : 0) +
                 (c != kBlank ? lambda_ * kInkBytes : 0);
             int at = count++;
             for (; at > 0 && own < cost[at - 1]; --at) {
@@ -431,7 +431,7 @@ private:
             change[t] = delta(options[t][0], options[t][1]);
             if (!movable[t]) continue;
             // The texture across the line sees each of its cells alone.
-            unary[t][1] = textureWeight_ != 0 ? textureWeight_ * across.change(change[t], channels_) : 0;
+            unary[t][1] = textured_ ? textureWeight_ * across.change(change[t], channels_) : 0;
             if (!settings_.optimise) {
                 if (!line.row) unary[t][1] += lambda_ * rowBytesChange(x, y, options[t][1]);
             } else if (current != kBlank && drawnAcross_[x * kGridRows + y]) {
@@ -484,14 +484,16 @@ private:
                 for (int c = 0; c < channels_; ++c) contribution[j][c] = static_cast<float>(w) * change[cell][c];
             }
             // The texture along the line: the blur of its own direction.
-            const LightValue& textureTowards = texture_[line.row ? 0 : 1][mapIndex(line.x(t), line.y(t))];
+            LightValue textureTowards{0, 0, 0};
             std::array<LightValue, kWindow> textureContribution{};
-            for (int j = 0; j < kWindow; ++j) {
-                const int cell = t + kBlurReach - j;
-                textureContribution[j] = {0, 0, 0};
-                if (cell < 0 || cell >= n) continue;
-                const float w = lineWeight(line.row, t + 1, cell + 1);
-                for (int c = 0; c < channels_; ++c) textureContribution[j][c] = w * change[cell][c];
+            if (textured_) {
+                textureTowards = texture_[line.row ? 0 : 1][mapIndex(line.x(t), line.y(t))];
+                for (int j = 0; j < kWindow; ++j) {
+                    const int cell = t + kBlurReach - j;
+                    if (cell < 0 || cell >= n) continue;
+                    const float w = lineWeight(line.row, t + 1, cell + 1);
+                    for (int c = 0; c < channels_; ++c) textureContribution[j][c] = w * change[cell][c];
+                }
             }
             // terms[p] is a quadratic form in the cells' changes: the sum of
             // linear[j] over the bits j of p, and of twice pair[j][k] over
@@ -499,15 +501,14 @@ private:
             // additions once the pairs are known.
             std::array<double, kWindow> linear{};
             std::array<std::array<double, kWindow>, kWindow> pair{};
-            const bool texture = textureWeight_ != 0;
             for (int j = 0; j < kWindow; ++j) {
                 linear[j] = -2 * dot(contribution[j], towards) + acrossSquares * dot(contribution[j], contribution[j]) +
-                            (texture ? textureWeight_ * (-2 * dot(textureContribution[j], textureTowards) +
+                            (textured_ ? textureWeight_ * (-2 * dot(textureContribution[j], textureTowards) +
                                                          dot(textureContribution[j], textureContribution[j]))
                                      : 0);
                 for (int k = 0; k < j; ++k)
                     pair[j][k] = 2 * (acrossSquares * dot(contribution[j], contribution[k]) +
-                                      (texture ? textureWeight_ * dot(textureContribution[j], textureContribution[k]) : 0));
+                                      (textured_ ? textureWeight_ * dot(textureContribution[j], textureContribution[k]) : 0));
             }
             double* term = (*terms)[t].data();
             term[0] = 0;
@@ -658,6 +659,7 @@ private:
                 LightValue& v = difference_[mapIndex(px, py)];
                 for (int c = 0; c < channels_; ++c) v[c] -= w * d[c];
             }
+        if (!textured_) return;
         for (int px = std::max(1, x - kBlurReach); px <= std::min(kScreenColumns, x + kBlurReach); ++px) {
             const float w = lineWeight(true, px, x);
             for (int c = 0; c < channels_; ++c) texture_[0][mapIndex(px, y)][c] -= w * d[c];
@@ -676,6 +678,7 @@ private:
     ProgramSettings settings_;
     double lambda_;
     double textureWeight_;
+    bool textured_;  // textureWeight_ != 0
     int rank_;
     ScreenGrid& grid_;
     int channels_;
@@ -811,14 +814,6 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
                 lambda = size <= budget ? lambda / 4 : lambda * 4;
             }
         }
-        // The bisection stops short of the budget: one round a descent,
-        // warm-started, does not reach the sizes its lambda would, and the
-        // last lambdas part sizes apart. The last steps spend the rest: a
-        // descent from the best screen below the closest lambda that went
-        // over, kept for as many of its first lines as fit (each line lowers the
-        // error by at least lambda a byte it adds); while all of them fit
-        // and the budget is not reached, again at a smaller lambda. Only a
-        // size that fits is kept, so the program never exceeds the budget.
         // One descent from the best screen, kept for as many of its first
         // lines as fit; whether all of them did.
         auto spend = [&](double at, int rank) {
@@ -861,6 +856,14 @@ SearchOutcome searchScreen(const ErrorModel& model, const LightMap& target, cons
             }
             return fits == log.lineEnds.size();
         };
+        // The bisection stops short of the budget: one round a descent,
+        // warm-started, does not reach the sizes its lambda would, and the
+        // last lambdas part sizes apart. The last steps spend the rest: a
+        // descent from the best screen below the closest lambda that went
+        // over, kept for as many of its first lines as fit (each line lowers the
+        // error by at least lambda a byte it adds); while all of them fit
+        // and the budget is not reached, again at a smaller lambda. Only a
+        // size that fits is kept, so the program never exceeds the budget.
         double fill = over * kFillStep;
         for (int f = 0; f < kFills && over > 0; ++f, fill *= kFillStep) {
             if (!spend(fill, 0) || bestSize >= budget - budget / kCloseEnough) break;
